@@ -1,0 +1,89 @@
+// The desktop shell layer: everything the program needs of the desktop.
+// The GTK backend (platform/gtk) serves the real program; tests use a
+// recording double. Methods marked "any thread" may be called from worker
+// threads; the backend hands the work to the main loop itself.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+struct TrayMenuItem {
+  std::string id;
+  std::string text;
+  bool enabled = true;
+};
+
+struct TraySpec {
+  std::string png;  // the tray image, PNG bytes
+  std::string tooltip;
+  std::vector<TrayMenuItem> menu;
+  std::function<void(const std::string& item_id)> on_menu;
+  std::function<void()> on_click;  // a primary click on the icon
+};
+
+enum class DialogKind { info, warning, error };
+
+struct MessageDialog {
+  std::string title;
+  std::string message;
+  DialogKind kind = DialogKind::info;
+};
+
+struct QuestionDialog {
+  std::string title;
+  std::string message;
+  std::string yes_label = "Yes";
+  std::string no_label = "No";
+};
+
+class Shell {
+ public:
+  virtual ~Shell() = default;
+
+  // Emits an event to every window and listener of the page. Any thread;
+  // events from one thread arrive in the order they were emitted.
+  // `payload_json` is JSON text. Returns an error text when it cannot.
+  virtual std::optional<std::string> emit(const std::string& event, const std::string& payload_json) = 0;
+
+  // Window "main". Main thread (the backend also accepts other threads).
+  virtual void show_main_window() = 0;
+  virtual void hide_main_window() = 0;
+  virtual void focus_main_window() = 0;
+  virtual void unminimize_main_window() = 0;
+
+  // Tray icon with its menu. Main thread. An error text when it cannot be built.
+  virtual std::optional<std::string> set_up_tray(TraySpec spec) = 0;
+  // A system-wide shortcut such as "CmdOrCtrl+Shift+C"; the handler runs on
+  // the main thread with true for a press and false for a release.
+  virtual std::optional<std::string> register_shortcut(const std::string& accelerator,
+                                                       std::function<void(bool pressed)> handler) = 0;
+
+  // A desktop notification. Any thread.
+  virtual std::optional<std::string> notify(const std::string& title, const std::string& body) = 0;
+
+  // Modal dialogs. Called from a worker thread: they block it until the user
+  // answers; never call them on the main thread.
+  virtual void show_message(const MessageDialog& dialog) = 0;
+  virtual bool ask(const QuestionDialog& dialog) = 0;
+
+  // Default applications and the file manager. Any thread. An error text on failure.
+  virtual std::optional<std::string> open_url(const std::string& url) = 0;
+  virtual std::optional<std::string> open_path(const std::string& path) = 0;
+  virtual std::optional<std::string> reveal_path(const std::string& path) = 0;
+
+  // The program's per-user data folder (holds the tray-hint marker), or
+  // nothing when it cannot be determined.
+  virtual std::optional<std::string> app_data_dir() = 0;
+
+  // Deep links the first launch was started with (corvane:// or brindlefox://).
+  virtual std::vector<std::string> current_deep_links() = 0;
+
+  // Ends the process with the code / starts the program anew and ends this one.
+  virtual void exit(int code) = 0;
+  virtual void restart() = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,131 @@
+#include "service/http_client.h"
+
+#include <chrono>
+
+#include "service/curl_request.h"
+
+namespace corvane {
+
+HttpClient::HttpClient(ClientConfig config) : config_(std::move(config)) {}
+
+namespace {
+size_t append_body(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+}  // namespace
+
+Outcome<HttpResponse> HttpClient::send(const HttpRequest& request) const {
+  detail::CurlRequest req(config_, request);
+  if (!req.setup_error().empty()) return fail(req.setup_error());
+  HttpResponse response;
+  curl_easy_setopt(req.handle(), CURLOPT_WRITEFUNCTION, &append_body);
+  curl_easy_setopt(req.handle(), CURLOPT_WRITEDATA, &response.body);
+  CURLcode code = curl_easy_perform(req.handle());
+  if (code != CURLE_OK) return fail(req.describe(code));
+  curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &response.status);
+  response.headers = std::move(req.response_headers);
+  return response;
+}
+
+namespace {
+
+struct StreamState {
+  const StreamHandler* handler;
+  CURL* easy;
+  bool status_seen = false;
+  bool stop = false;
+  long status = 0;
+  std::chrono::steady_clock::time_point last_byte = std::chrono::steady_clock::now();
+};
+
+size_t on_stream_data(char* data, size_t size, size_t n, void* p) {
+  auto* s = static_cast<StreamState*>(p);
+  size_t len = size * n;
+  s->last_byte = std::chrono::steady_clock::now();
+  if (!s->status_seen) {
+    s->status_seen = true;
+    curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &s->status);
+    if (s->handler->on_status && !s->handler->on_status(s->status)) {
+      s->stop = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+  }
+  if (s->handler->on_data && !s->handler->on_data(std::string_view(data, len))) {
+    s->stop = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  if (s->handler->keep_going && !s->handler->keep_going()) {
+    s->stop = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  return len;
+}
+
+}  // namespace
+
+StreamOutcome HttpClient::stream(const HttpRequest& request, const StreamHandler& handler) const {
+  StreamOutcome out;
+  detail::CurlRequest req(config_, request);
+  if (!req.setup_error().empty()) {
+    out.end = StreamEnd::failed;
+    out.error = req.setup_error();
+    return out;
+  }
+  StreamState state{&handler, req.handle()};
+  curl_easy_setopt(req.handle(), CURLOPT_WRITEFUNCTION, &on_stream_data);
+  curl_easy_setopt(req.handle(), CURLOPT_WRITEDATA, &state);
+
+  // The multi interface lets us look at the cancel check and the idle clock
+  // while the service sends nothing.
+  CURLM* multi = curl_multi_init();
+  curl_multi_add_handle(multi, req.handle());
+  int running = 1;
+  CURLcode result = CURLE_OK;
+  while (true) {
+    CURLMcode mc = curl_multi_perform(multi, &running);
+    if (mc != CURLM_OK) {
+      out.end = StreamEnd::failed;
+      out.error = curl_multi_strerror(mc);
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+      if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+    }
+    if (state.stop) {
+      out.end = StreamEnd::stopped;
+      break;
+    }
+    if (!running) {
+      if (result != CURLE_OK) {
+        out.end = StreamEnd::failed;
+        out.error = req.describe(result);
+      } else {
+        if (!state.status_seen) {
+          // An empty body: report the status all the same.
+          curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &state.status);
+          state.status_seen = true;
+          if (handler.on_status && !handler.on_status(state.status)) out.end = StreamEnd::stopped;
+        }
+      }
+      break;
+    }
+    if (handler.keep_going && !handler.keep_going()) {
+      out.end = StreamEnd::stopped;
+      break;
+    }
+    if (handler.idle_timeout && std::chrono::steady_clock::now() - state.last_byte >= *handler.idle_timeout) {
+      out.end = StreamEnd::idle_timeout;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(handler.poll_interval.count()), nullptr);
+  }
+  curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &out.status);
+  if (state.status) out.status = state.status;
+  curl_multi_remove_handle(multi, req.handle());
+  curl_multi_cleanup(multi);
+  return out;
+}
+
+}  // namespace corvane

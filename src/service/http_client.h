@@ -1,0 +1,95 @@
+// HTTP over libcurl: one client configuration (default headers, time-outs)
+// and blocking requests, streamed responses and multipart uploads. Safe to
+// use from many threads at once; every request has its own curl handle.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/outcome.h"
+
+namespace corvane {
+
+using Millis = std::chrono::milliseconds;
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct ClientConfig {
+  std::vector<HttpHeader> default_headers;  // sent with every request unless it sets its own
+  std::optional<Millis> total_timeout;      // start of request to end of body
+  std::optional<Millis> connect_timeout;
+};
+
+// One part of a multipart/form-data body.
+struct MultipartPart {
+  std::string name;
+  std::string value;                         // text value, when file_path is empty
+  std::string file_path;                     // streamed from disk when set
+  std::string file_name;                     // the part's filename
+  std::string content_type;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<HttpHeader> headers;           // replace default headers of the same name
+  std::optional<std::string> json_body;      // sent with Content-Type application/json
+  std::vector<MultipartPart> multipart;      // a multipart body when not empty
+  std::optional<Millis> timeout;             // replaces the client's total time-out
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::vector<HttpHeader> headers;
+  std::string body;
+  std::optional<std::string> header(std::string_view name) const;  // case-insensitive
+};
+
+// Live handling of a streamed response.
+struct StreamHandler {
+  // Called once with the status before any body; return false to stop.
+  std::function<bool(long status)> on_status;
+  // Every chunk of the body as it arrives; return false to stop.
+  std::function<bool(std::string_view chunk)> on_data;
+  // Polled after every chunk and at least every `poll_interval` while idle;
+  // return false to stop.
+  std::function<bool()> keep_going;
+  Millis poll_interval{100};
+  // Fails the stream when no byte arrives for this long.
+  std::optional<Millis> idle_timeout;
+};
+
+enum class StreamEnd { finished, stopped, idle_timeout, failed };
+
+struct StreamOutcome {
+  StreamEnd end = StreamEnd::finished;
+  long status = 0;
+  std::string error;  // the failure's description when end == failed
+};
+
+class HttpClient {
+ public:
+  explicit HttpClient(ClientConfig config = {});
+
+  // The whole response, or the failure's description.
+  Outcome<HttpResponse> send(const HttpRequest& request) const;
+  // Streams the response body to the handler.
+  StreamOutcome stream(const HttpRequest& request, const StreamHandler& handler) const;
+
+  const ClientConfig& config() const { return config_; }
+
+ private:
+  ClientConfig config_;
+};
+
+// A header value may hold tab, bytes 32-126 and 128-255; anything else
+// (control characters) cannot be sent.
+bool is_valid_header_value(std::string_view value);
+
+}  // namespace corvane

@@ -1,0 +1,72 @@
+#include "service/record.h"
+
+namespace corvane {
+
+ReadPlace ReadPlace::child(std::string_view token) const {
+  if (!text) return {};
+  std::string p = pointer + "/";
+  for (char c : token) {
+    if (c == '~') p += "~0";
+    else if (c == '/') p += "~1";
+    else p += c;
+  }
+  return {text, std::move(p)};
+}
+
+ReadPlace ReadPlace::child(std::size_t index) const {
+  if (!text) return {};
+  return {text, pointer + "/" + std::to_string(index)};
+}
+
+std::string describe_unexpected(const json& v) {
+  switch (v.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
+    case json::value_t::number_float: return "floating point `" + v.dump() + "`";
+    case json::value_t::string: return "string " + dump_json(v);
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::string invalid_type(const json& v, std::string_view expected) {
+  return "invalid type: " + describe_unexpected(v) + ", expected " + std::string(expected);
+}
+
+std::string detail::invalid_integer(const json& v, const char* expected) {
+  return "invalid value: " + describe_unexpected(v) + ", expected " + expected;
+}
+
+bool read_value(const json& v, std::string& out, const ReadPlace&, std::string& err) {
+  if (!v.is_string()) { err = invalid_type(v, "a string"); return false; }
+  out = v.get_ref<const std::string&>();
+  return true;
+}
+
+bool read_value(const json& v, bool& out, const ReadPlace&, std::string& err) {
+  if (!v.is_boolean()) { err = invalid_type(v, "a boolean"); return false; }
+  out = v.get<bool>();
+  return true;
+}
+
+bool read_value(const json& v, double& out, const ReadPlace&, std::string& err) {
+  if (!v.is_number()) { err = invalid_type(v, "f64"); return false; }
+  out = v.get<double>();
+  return true;
+}
+
+bool read_value(const json& v, json& out, const ReadPlace&, std::string&) {
+  out = v;
+  return true;
+}
+
+void write_value(std::string& out, const std::string& v) { out += dump_json(json(v)); }
+void write_value(std::string& out, const char* v) { write_value(out, std::string(v)); }
+void write_value(std::string& out, bool v) { out += v ? "true" : "false"; }
+void write_value(std::string& out, double v) { out += json(v).dump(); }
+void write_value(std::string& out, const json& v) { out += dump_json(v); }
+
+}  // namespace corvane

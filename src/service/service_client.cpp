@@ -1,0 +1,99 @@
+#include "service/service_client.h"
+
+#include "service/base_url.h"
+
+namespace corvane {
+
+ServiceTimeouts& service_timeouts() {
+  static ServiceTimeouts t;
+  return t;
+}
+
+Outcome<std::vector<HttpHeader>> default_api_headers(const Token& token) {
+  std::vector<HttpHeader> h{{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+  if (token) {
+    std::string value = "Bearer " + *token;
+    if (!is_valid_header_value(value)) return fail("builder error: failed to parse header value");
+    h.push_back({"Authorization", std::move(value)});
+  }
+  return h;
+}
+
+namespace {
+Outcome<HttpClient> api_header_client(const Token& token, std::optional<Millis> total, std::optional<Millis> connect) {
+  auto headers = default_api_headers(token);
+  if (!headers) return fail("Network error: " + headers.error());
+  ClientConfig c;
+  c.default_headers = std::move(headers.value());
+  c.total_timeout = total;
+  c.connect_timeout = connect;
+  return HttpClient(std::move(c));
+}
+}  // namespace
+
+Outcome<HttpClient> build_api_client(const Token& token) {
+  return api_header_client(token, service_timeouts().api, std::nullopt);
+}
+Outcome<HttpClient> build_quick_chat_client(const Token& token) {
+  return api_header_client(token, service_timeouts().long_request, std::nullopt);
+}
+Outcome<HttpClient> build_stream_client(const Token& token) {
+  return api_header_client(token, std::nullopt, service_timeouts().stream_connect);
+}
+
+HttpClient build_sign_in_client() {
+  ClientConfig c;
+  c.total_timeout = service_timeouts().sign_in;
+  return HttpClient(c);
+}
+HttpClient build_upload_client() {
+  ClientConfig c;
+  c.total_timeout = service_timeouts().upload;
+  return HttpClient(c);
+}
+HttpClient build_login_client() { return HttpClient(ClientConfig{}); }
+
+Token current_token(AppState& state) { return state.auth_token.get(); }
+
+Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& request) {
+  auto r = client.send(request);
+  if (!r) return fail("Network error: " + r.error());
+  return r;
+}
+
+Outcome<HttpResponse> api_request(const Token& token, std::string_view method, std::string_view path,
+                                  std::optional<std::string> json_body) {
+  auto client = build_api_client(token);
+  if (!client) return client.failure();
+  HttpRequest req;
+  req.method = std::string(method);
+  req.url = api_url(path);
+  req.json_body = std::move(json_body);
+  return send_request(*client, req);
+}
+
+std::string api_status_error(long status) { return "API error: HTTP " + std::to_string(status); }
+
+std::string body_excerpt(std::string_view body) {
+  if (body.empty()) return "empty response body";
+  // Cut by characters, not bytes, so a UTF-8 character is never split.
+  std::size_t chars = 0, i = 0;
+  while (i < body.size() && chars < 160) {
+    unsigned char c = body[i];
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    i += len;
+    ++chars;
+  }
+  if (i >= body.size()) return std::string(body);
+  return std::string(body.substr(0, i)) + "...";
+}
+
+std::string parse_error() { return "Parse error: " + std::string(kDecodeError); }
+
+std::optional<json> read_body_lenient(const HttpResponse& response) {
+  auto v = parse_json_text(response.body);
+  if (!v) return std::nullopt;
+  return std::move(v->value);
+}
+
+}  // namespace corvane

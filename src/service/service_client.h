@@ -1,0 +1,78 @@
+// The one request path of every service command: the token check, the
+// client variant with its headers and time-outs, the send, the status test,
+// the body reading and the common error strings.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/app_state.h"
+#include "service/http_client.h"
+#include "service/outcome.h"
+#include "service/record.h"
+
+namespace corvane {
+
+using Token = std::optional<std::string>;
+
+// Time-outs of the client variants; tests shorten them.
+struct ServiceTimeouts {
+  Millis api{15000};
+  Millis long_request{120000};
+  Millis stream_connect{15000};
+  Millis download{120000};
+  Millis sign_in{15000};
+  Millis upload{120000};
+  Millis stream_idle{60000};
+};
+ServiceTimeouts& service_timeouts();
+
+// Content-Type and Accept "application/json", and "Bearer {token}" when a
+// token is given; fails when the token cannot form a header value.
+Outcome<std::vector<HttpHeader>> default_api_headers(const Token& token);
+
+// The variants with the default API headers. A token that cannot form a
+// header fails with "Network error: {}".
+Outcome<HttpClient> build_api_client(const Token& token);          // 15 s total
+Outcome<HttpClient> build_quick_chat_client(const Token& token);   // 120 s total
+Outcome<HttpClient> build_stream_client(const Token& token);       // 15 s connect
+// Without the program's headers: sign-in (15 s), upload (120 s), login (none).
+HttpClient build_sign_in_client();
+HttpClient build_upload_client();
+HttpClient build_login_client();
+
+// The session token, copied under its lock.
+Token current_token(AppState& state);
+
+// Sends and maps a transport failure to "Network error: {}".
+Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& request);
+
+// A JSON request through the API-header client for `token`:
+// method, base URL + path, optional JSON body text.
+Outcome<HttpResponse> api_request(const Token& token, std::string_view method, std::string_view path,
+                                  std::optional<std::string> json_body = std::nullopt);
+
+// Success is a status of 200-299.
+inline bool is_success(long status) { return status >= 200 && status <= 299; }
+
+// "API error: HTTP {}".
+std::string api_status_error(long status);
+// The body text cut to 160 characters with "..." after, or "empty response body".
+std::string body_excerpt(std::string_view body);
+
+// The one text for a body that is not the expected record.
+inline constexpr std::string_view kDecodeError = "error decoding response body";
+std::string parse_error();  // "Parse error: error decoding response body"
+
+// Reads a success body as record T, or fails with parse_error().
+template <class T>
+Outcome<T> read_body(const HttpResponse& response) {
+  auto v = read_text<T>(response.body);
+  if (!v) return fail(parse_error());
+  return v;
+}
+
+// Reads the body as any JSON value; nothing when it is not JSON.
+std::optional<json> read_body_lenient(const HttpResponse& response);
+
+}  // namespace corvane

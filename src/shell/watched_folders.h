@@ -1,0 +1,16 @@
+// Watched folders: the saved list and its restore at start.
+#pragma once
+#include <vector>
+
+#include "shell/command.h"
+#include "shell/watched_folder.h"
+
+namespace corvane {
+
+// The list saved in watched_folders.json; empty when missing or unreadable.
+std::vector<WatchedFolder> load_watched_folders();
+
+// Re-watches the saved folders (setup_app).
+void restore_watched_folders(App& app);
+
+}  // namespace corvane
