@@ -34,6 +34,7 @@ TEST(ServiceClient, BaseUrlResolution) {
       {nullptr, "https://b.example/", "https://b.example"},
       {"///", nullptr, ""},
       {nullptr, nullptr, "https://app.brindlefox.com"},
+      {"\xff\xfe", "https://c.example", "https://c.example"},
   };
   for (const auto& c : cases) {
     if (c.desktop) setenv("DESKTOP_BF_BASE_URL", c.desktop, 1);

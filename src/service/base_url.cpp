@@ -1,13 +1,29 @@
 #include "service/base_url.h"
 
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 namespace corvane {
 
+namespace {
+// A variable counts only when it is set and its value is valid UTF-8.
+std::optional<std::string> unicode_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v) return std::nullopt;
+  try {
+    (void)nlohmann::json(std::string(v)).dump();  // throws on invalid UTF-8
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  return std::string(v);
+}
+}  // namespace
+
 std::string resolve_base_url() {
   std::string url;
-  if (const char* v = std::getenv("DESKTOP_BF_BASE_URL")) url = v;
-  else if (const char* w = std::getenv("BF_BASE_URL")) url = w;
+  if (auto v = unicode_env("DESKTOP_BF_BASE_URL")) url = *v;
+  else if (auto w = unicode_env("BF_BASE_URL")) url = *w;
   else url = std::string(kDefaultServiceOrigin);
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url;
