@@ -51,8 +51,9 @@ bool Dispatcher::dispatch(Call call, Responder respond) {
       break;
     case Kind::async:
     case Kind::async_long: {
-      auto task = [this, &cmd, call = std::move(call), respond = std::move(respond)] {
-        run_and_answer(app_, cmd, call, respond);
+      // The task owns everything it needs, so it may outlive the dispatcher.
+      auto task = [&app = app_, cmd, call = std::move(call), respond = std::move(respond)] {
+        run_and_answer(app, cmd, call, respond);
       };
       if (cmd.kind == Kind::async) app_.runtime.spawn(std::move(task));
       else app_.runtime.spawn_long(std::move(task));
