@@ -1,0 +1,61 @@
+// Toasts: short feedback in a column at the bottom right of the window.
+import { escapeHtml } from './text.js';
+
+const SYMBOLS = { success: '✓', error: '✕', info: '›', warn: '⚠' };
+const DEFAULT_DURATION_MS = 3500;
+const FADE_MS = 300;
+
+function container() {
+  let box = document.getElementById('notif-container');
+  if (!box) {
+    box = document.createElement('div');
+    box.id = 'notif-container';
+    box.className = 'notif-container';
+    document.body.appendChild(box);
+  }
+  return box;
+}
+
+// Shows one toast. kind: "success", "error", "info" (default) or "warn";
+// options: {durationMs, onClick}. Returns the toast element.
+export function showToast(text, kind = 'info', options = {}) {
+  const opts = options || {};
+  const k = kind || 'info';
+  const toast = document.createElement('div');
+  toast.className = `notif ${k}`;
+  toast.innerHTML = `<span class="notif-symbol">${escapeHtml(SYMBOLS[k] || '›')}</span><span class="notif-text">${escapeHtml(text)}</span>`;
+  let removed = false;
+  const remove = () => {
+    if (removed) return;
+    removed = true;
+    toast.remove();
+  };
+  if (typeof opts.onClick === 'function') {
+    toast.classList.add('notif-clickable');
+    toast.setAttribute('role', 'button');
+    toast.tabIndex = 0;
+    const activate = () => {
+      try {
+        opts.onClick();
+      } finally {
+        remove();
+      }
+    };
+    toast.addEventListener('click', activate);
+    toast.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' || e.key === ' ') {
+        e.preventDefault();
+        activate();
+      }
+    });
+  }
+  container().appendChild(toast);
+  const duration = typeof opts.durationMs === 'number' && Number.isFinite(opts.durationMs) ? opts.durationMs : DEFAULT_DURATION_MS;
+  setTimeout(() => {
+    if (removed) return;
+    toast.style.opacity = '0';
+    toast.style.transform = 'translateX(12px)';
+    setTimeout(remove, FADE_MS);
+  }, duration);
+  return toast;
+}
