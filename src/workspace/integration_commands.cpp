@@ -1,8 +1,14 @@
+// Connected apps and usage analytics.
 #include "shell/command_table.h"
+#include "workspace/analytics_commands.h"
+#include "workspace/composio_commands.h"
 
 namespace corvane {
 
-// Not built yet: its commands join the table with their bodies.
-std::vector<Command> integration_commands() { return {}; }
+std::vector<Command> integration_commands() {
+  std::vector<Command> list = composio_commands();
+  for (Command& c : analytics_commands()) list.push_back(std::move(c));
+  return list;
+}
 
 }  // namespace corvane
