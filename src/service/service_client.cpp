@@ -51,7 +51,11 @@ HttpClient build_upload_client() {
   c.total_timeout = service_timeouts().upload;
   return HttpClient(c);
 }
-HttpClient build_login_client() { return HttpClient(ClientConfig{}); }
+HttpClient build_login_client() {
+  ClientConfig c;
+  c.total_timeout = service_timeouts().login;
+  return HttpClient(c);
+}
 
 Token current_token(AppState& state) { return state.auth_token.get(); }
 

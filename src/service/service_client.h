@@ -24,6 +24,7 @@ struct ServiceTimeouts {
   Millis sign_in{15000};
   Millis upload{120000};
   Millis stream_idle{60000};
+  Millis login{120000};  // our own bound, so a silent server cannot hold a login forever
 };
 ServiceTimeouts& service_timeouts();
 
@@ -36,7 +37,7 @@ Outcome<std::vector<HttpHeader>> default_api_headers(const Token& token);
 Outcome<HttpClient> build_api_client(const Token& token);          // 15 s total
 Outcome<HttpClient> build_quick_chat_client(const Token& token);   // 120 s total
 Outcome<HttpClient> build_stream_client(const Token& token);       // 15 s connect
-// Without the program's headers: sign-in (15 s), upload (120 s), login (none).
+// Without the program's headers: sign-in (15 s), upload (120 s), login (120 s).
 HttpClient build_sign_in_client();
 HttpClient build_upload_client();
 HttpClient build_login_client();
