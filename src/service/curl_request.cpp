@@ -141,16 +141,30 @@ std::string CurlRequest::describe(CURLcode code) const {
   return text;
 }
 
+std::string CurlRequest::describe_body(CURLcode code) const {
+  std::string text = describe(code);
+  return "error reading a body from connection" + text.substr(text.find(':'));
+}
+
 size_t CurlRequest::on_header(char* data, size_t size, size_t n, void* self) {
   auto* req = static_cast<CurlRequest*>(self);
   std::string_view line(data, size * n);
   if (line.rfind("HTTP/", 0) == 0) {
     req->response_headers.clear();  // a new response (after a redirect)
+    req->location_seen_ = false;
+  } else if (line == "\r\n" || line == "\n") {
+    long code = 0;
+    curl_easy_getinfo(req->easy_, CURLINFO_RESPONSE_CODE, &code);
+    bool informational = code >= 100 && code < 200;
+    bool followed = code >= 300 && code < 400 && code != 304 && req->location_seen_;
+    if (code && !informational && !followed) req->final_status = code;
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-    req->response_headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+    std::string name(line.substr(0, colon));
+    if (same_name(name, "Location")) req->location_seen_ = true;
+    req->response_headers.push_back({std::move(name), std::string(value)});
   }
   return size * n;
 }

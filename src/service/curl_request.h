@@ -21,8 +21,14 @@ class CurlRequest {
   CURL* handle() const { return easy_; }
   // The failure's description for a curl result code.
   std::string describe(CURLcode code) const;
+  // The same for a failure while the body of a response was being received.
+  std::string describe_body(CURLcode code) const;
 
   std::vector<HttpHeader> response_headers;
+  // The status of the final response once its headers are complete (0 until
+  // then): informational answers and redirects that will be followed do not
+  // count.
+  long final_status = 0;
 
  private:
   static size_t on_header(char* data, size_t size, size_t n, void* self);
@@ -32,6 +38,7 @@ class CurlRequest {
   char error_buffer_[CURL_ERROR_SIZE] = {};
   std::string setup_error_;
   std::string body_;
+  bool location_seen_ = false;
 };
 
 // curl_global_init, once per process.

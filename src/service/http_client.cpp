@@ -30,27 +30,39 @@ Outcome<HttpResponse> HttpClient::send(const HttpRequest& request) const {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct StreamState {
   const StreamHandler* handler;
-  CURL* easy;
+  detail::CurlRequest* req;
   bool status_seen = false;
   bool stop = false;
   long status = 0;
-  std::chrono::steady_clock::time_point last_byte = std::chrono::steady_clock::now();
+  Clock::time_point last_data = Clock::now();
 };
+
+// Hands the status to the handler, once; false when it wants to stop.
+bool report_status(StreamState& s, long status) {
+  s.status_seen = true;
+  s.status = status;
+  s.last_data = Clock::now();
+  if (s.handler->on_status && !s.handler->on_status(status)) {
+    s.stop = true;
+    return false;
+  }
+  return true;
+}
 
 size_t on_stream_data(char* data, size_t size, size_t n, void* p) {
   auto* s = static_cast<StreamState*>(p);
   size_t len = size * n;
-  s->last_byte = std::chrono::steady_clock::now();
   if (!s->status_seen) {
-    s->status_seen = true;
-    curl_easy_getinfo(s->easy, CURLINFO_RESPONSE_CODE, &s->status);
-    if (s->handler->on_status && !s->handler->on_status(s->status)) {
-      s->stop = true;
-      return CURL_WRITEFUNC_ERROR;
-    }
+    // Headers we did not recognise as final: the first byte settles it.
+    long code = 0;
+    curl_easy_getinfo(s->req->handle(), CURLINFO_RESPONSE_CODE, &code);
+    if (!report_status(*s, code)) return CURL_WRITEFUNC_ERROR;
   }
+  s->last_data = Clock::now();
   if (s->handler->on_data && !s->handler->on_data(std::string_view(data, len))) {
     s->stop = true;
     return CURL_WRITEFUNC_ERROR;
@@ -72,12 +84,12 @@ StreamOutcome HttpClient::stream(const HttpRequest& request, const StreamHandler
     out.error = req.setup_error();
     return out;
   }
-  StreamState state{&handler, req.handle()};
+  StreamState state{&handler, &req};
   curl_easy_setopt(req.handle(), CURLOPT_WRITEFUNCTION, &on_stream_data);
   curl_easy_setopt(req.handle(), CURLOPT_WRITEDATA, &state);
 
-  // The multi interface lets us look at the cancel check and the idle clock
-  // while the service sends nothing.
+  // The multi interface lets us look at the handler and the idle clock while
+  // the service sends nothing.
   CURLM* multi = curl_multi_init();
   curl_multi_add_handle(multi, req.handle());
   int running = 1;
@@ -93,6 +105,7 @@ StreamOutcome HttpClient::stream(const HttpRequest& request, const StreamHandler
     while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
       if (msg->msg == CURLMSG_DONE) result = msg->data.result;
     }
+    if (!state.stop && !state.status_seen && req.final_status) report_status(state, req.final_status);
     if (state.stop) {
       out.end = StreamEnd::stopped;
       break;
@@ -100,29 +113,28 @@ StreamOutcome HttpClient::stream(const HttpRequest& request, const StreamHandler
     if (!running) {
       if (result != CURLE_OK) {
         out.end = StreamEnd::failed;
-        out.error = req.describe(result);
-      } else {
-        if (!state.status_seen) {
-          // An empty body: report the status all the same.
-          curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &state.status);
-          state.status_seen = true;
-          if (handler.on_status && !handler.on_status(state.status)) out.end = StreamEnd::stopped;
-        }
+        out.error = state.status_seen ? req.describe_body(result) : req.describe(result);
+      } else if (!state.status_seen) {
+        // An empty body: report the status all the same.
+        long code = 0;
+        curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &code);
+        if (!report_status(state, code)) out.end = StreamEnd::stopped;
       }
+      break;
+    }
+    if (state.status_seen && handler.idle_timeout && Clock::now() - state.last_data > *handler.idle_timeout) {
+      out.end = StreamEnd::idle_timeout;
       break;
     }
     if (handler.keep_going && !handler.keep_going()) {
       out.end = StreamEnd::stopped;
       break;
     }
-    if (handler.idle_timeout && std::chrono::steady_clock::now() - state.last_byte >= *handler.idle_timeout) {
-      out.end = StreamEnd::idle_timeout;
-      break;
-    }
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(handler.poll_interval.count()), nullptr);
   }
-  curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &out.status);
-  if (state.status) out.status = state.status;
+  out.status_seen = state.status_seen;
+  out.status = state.status;
+  if (!out.status_seen) curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &out.status);
   curl_multi_remove_handle(multi, req.handle());
   curl_multi_cleanup(multi);
   return out;

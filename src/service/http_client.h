@@ -53,7 +53,9 @@ struct HttpResponse {
 
 // Live handling of a streamed response.
 struct StreamHandler {
-  // Called once with the status before any body; return false to stop.
+  // Called once with the status as soon as the final response's headers are
+  // complete (before any body, also when the body is silent); return false
+  // to stop.
   std::function<bool(long status)> on_status;
   // Every chunk of the body as it arrives; return false to stop.
   std::function<bool(std::string_view chunk)> on_data;
@@ -61,7 +63,9 @@ struct StreamHandler {
   // return false to stop.
   std::function<bool()> keep_going;
   Millis poll_interval{100};
-  // Fails the stream when no byte arrives for this long.
+  // Ends the stream with idle_timeout when more than this has passed since
+  // the status arrived or since the last chunk, whichever is later. Looked at
+  // before keep_going when a wait ends without data.
   std::optional<Millis> idle_timeout;
 };
 
@@ -70,7 +74,8 @@ enum class StreamEnd { finished, stopped, idle_timeout, failed };
 struct StreamOutcome {
   StreamEnd end = StreamEnd::finished;
   long status = 0;
-  std::string error;  // the failure's description when end == failed
+  bool status_seen = false;  // on_status was called (a response arrived)
+  std::string error;         // the failure's description when end == failed
 };
 
 class HttpClient {
