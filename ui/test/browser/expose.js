@@ -2,5 +2,6 @@
 // tests the page's own pass-through wrappers, so two features can fail at
 // the same moment without the features themselves being built here.
 import { tasksRequest, quickChatRequest, gleanwireRequest, pagesRequest } from '../../app/core/proxy.js';
+import { renderedContentHost } from '../../app/core/sanitize.js';
 
-window.__bfTest = { tasksRequest, quickChatRequest, gleanwireRequest, pagesRequest };
+window.__bfTest = { tasksRequest, quickChatRequest, gleanwireRequest, pagesRequest, renderedContentHost };

@@ -450,21 +450,33 @@ export const tests = [
     },
   },
   {
-    name: 'web links open in the browser and the page stays',
+    name: 'web links in rendered content open in the browser; its data attributes do nothing',
     async run(ctx) {
       const bridge = standardBridge({ stored: record({ accessExp: T0 + 60 * MIN }) });
-      const page = await open(ctx, bridge);
+      const page = await open(ctx, bridge, { harness: true });
       await appShown(page);
       const before = page.url();
       await page.evaluate(() => {
         const host = document.getElementById('main-content');
-        host.insertAdjacentHTML('beforeend', '<div data-bf-markdown><a id="md-link" href="https://example.com/docs">docs</a> <button id="md-tg" data-bf-tg-username="evil_bot">tg</button></div><button id="own-tg" data-bf-tg-username="good_bot">tg</button>');
+        host.insertAdjacentHTML('beforeend', window.__bfTest.renderedContentHost(
+          '<a id="md-link" href="https://example.com/docs">docs</a> <a id="md-js" href="javascript:window.__pwned=1">js</a>'
+          + '<img src="x" onerror="window.__pwned=1"><button id="md-tg" data-bf-tg-username="evil_bot">tg</button>',
+        ));
+        host.insertAdjacentHTML('beforeend', '<button id="own-tg" data-bf-tg-username="good_bot">tg</button>');
       });
+      assert.deepEqual(await page.evaluate(() => ({
+        handlers: document.querySelectorAll('[data-bf-markdown] [onerror]').length,
+        jsHref: document.getElementById('md-js').getAttribute('href'),
+        tg: document.getElementById('md-tg').hasAttribute('data-bf-tg-username'),
+      })), { handlers: 0, jsHref: null, tg: false });
+      await page.evaluate(() => document.getElementById('md-tg').setAttribute('data-bf-tg-username', 'evil_bot'));
+      await page.click('#md-js');
       await page.click('#md-link');
       await page.click('#md-tg');
       await page.click('#own-tg');
       await settle();
       assert.equal(page.url(), before);
+      assert.equal(await page.evaluate(() => window.__pwned), undefined);
       assert.deepEqual(bridge.callsOf('plugin:shell|open').map((c) => c.args.path), ['https://example.com/docs', 'https://t.me/good_bot']);
     },
   },

@@ -249,3 +249,20 @@ describe('the pre-paint script', () => {
     expect(() => run()).not.toThrow();
   });
 });
+
+describe('delegated clicks', () => {
+  it("act on the page's own markup, not inside rendered content", async () => {
+    const { onTelegramAndAgentMenus } = await import('../../app/shell/clicks.js');
+    const bridge = installBridge({});
+    document.body.innerHTML = '<div data-bf-markdown><p><button id="b" data-bf-tg-username="evil_bot">tg</button></p></div>'
+      + '<button id="own" data-bf-tg-username="@good_bot"><i id="icon"></i></button>';
+    for (const id of ['b', 'icon']) {
+      const e = new MouseEvent('click', { bubbles: true, cancelable: true });
+      Object.defineProperty(e, 'target', { value: document.getElementById(id) });
+      onTelegramAndAgentMenus(e);
+      expect(e.defaultPrevented).toBe(id === 'icon');
+    }
+    await flush();
+    expect(bridge.callsOf('plugin:shell|open').map((c) => c.args.path)).toEqual(['https://t.me/good_bot']);
+  });
+});
