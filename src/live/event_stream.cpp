@@ -1,0 +1,135 @@
+#include "live/event_stream.h"
+
+#include "live/event_stream_parser.h"
+
+namespace corvane {
+
+void emit_stream_event(Shell& shell, std::string_view page_event, const std::string& request_id,
+                       std::string_view event, json data) {
+  StreamEventPayload payload{request_id, std::string(event), std::move(data)};
+  (void)shell.emit(std::string(page_event), to_json_text(payload));
+}
+
+namespace {
+
+class Relay {
+ public:
+  Relay(App& app, const std::string& id, const RelaySpec& spec) : app_(app), id_(id), spec_(spec) {}
+
+  Result run(const Token& token, HttpRequest request) {
+    auto client = build_stream_client(token);
+    if (!client) {
+      fail_with(client.error(), true);
+      return Result::null();
+    }
+    StreamHandler handler;
+    handler.on_status = [this](long status) { return on_status(status); };
+    handler.on_data = [this](std::string_view chunk) { return on_data(chunk); };
+    handler.keep_going = [this] { return keep_going(); };
+    handler.poll_interval = kRelayPollInterval;
+    if (spec_.idle_rule) handler.idle_timeout = service_timeouts().stream_idle;
+
+    StreamOutcome out = client->stream(request, handler);
+
+    if (!out.status_seen) {
+      fail_with("Network error: " + out.error, true);
+      return Result::null();
+    }
+    if (refused_) return Result::null();  // reported in on_status
+    if (collecting_error_) {
+      // The whole error body has been read, or reading it failed (which
+      // counts as an empty object).
+      report_service_error(out.end == StreamEnd::finished ? error_body_ : std::string());
+      return Result::null();
+    }
+    if (cancelled_) return Result::null();  // the check removed the id
+    switch (out.end) {
+      case StreamEnd::idle_timeout:
+        fail_with("stream idle timeout", false);
+        break;
+      case StreamEnd::failed:
+        fail_with("Stream error: " + out.error, true);
+        break;
+      case StreamEnd::finished:
+      case StreamEnd::stopped:
+        // A last block without its LF LF is dropped with the buffer.
+        break;
+    }
+    take_id(*spec_.cancels, id_);
+    return Result::null();
+  }
+
+ private:
+  bool on_status(long status) {
+    if (status >= 400) {
+      if (spec_.quick_chat_errors) {
+        status_ = status;
+        collecting_error_ = true;
+        return true;
+      }
+      fail_with("HTTP " + std::to_string(status), false);
+      refused_ = true;
+      return false;
+    }
+    // Every lower status is the stream. Look at the cancel set at once: a
+    // cancel that came while the request was answered stops it here.
+    streaming_ = true;
+    return keep_going();
+  }
+
+  bool on_data(std::string_view chunk) {
+    if (collecting_error_) {
+      error_body_.append(chunk);
+      return true;
+    }
+    parser_.append(chunk);
+    while (auto block = parser_.next()) emit_stream_event(app_.shell, spec_.page_event, id_, block->event, std::move(block->data));
+    return true;
+  }
+
+  bool keep_going() {
+    if (!streaming_) return true;
+    if (take_id(*spec_.cancels, id_)) {
+      cancelled_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  void report_service_error(const std::string& body) {
+    std::string message = "Request failed";
+    if (auto v = parse_json_value(body); v && v->is_object()) {
+      auto it = v->find("error");
+      if (it != v->end() && it->is_string()) message = it->get<std::string>();
+    }
+    emit_error(json{{"error", message}, {"retryable", status_ >= 500}});
+  }
+
+  void fail_with(std::string text, bool retryable) {
+    json data{{"error", std::move(text)}};
+    if (spec_.quick_chat_errors) data["retryable"] = retryable;
+    emit_error(std::move(data));
+  }
+
+  void emit_error(json data) { emit_stream_event(app_.shell, spec_.page_event, id_, "error", std::move(data)); }
+
+  App& app_;
+  const std::string& id_;
+  const RelaySpec& spec_;
+  EventStreamParser parser_;
+  bool streaming_ = false;
+  bool cancelled_ = false;
+  bool refused_ = false;
+  bool collecting_error_ = false;
+  long status_ = 0;
+  std::string error_body_;
+};
+
+}  // namespace
+
+Result relay_event_stream(App& app, const std::string& request_id, const Token& token, HttpRequest request,
+                          const RelaySpec& spec) {
+  return Relay(app, request_id, spec).run(token, std::move(request));
+}
+
+}  // namespace corvane

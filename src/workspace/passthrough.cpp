@@ -1,0 +1,182 @@
+#include "workspace/passthrough.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/text_case.h"
+#include "service/base_url.h"
+#include "service/service_client.h"
+
+namespace corvane {
+
+namespace {
+
+using enum PathMatch;
+
+constexpr std::string_view kCrud[] = {"GET", "POST", "PUT", "DELETE"};
+constexpr std::string_view kCrudPatch[] = {"GET", "POST", "PUT", "PATCH", "DELETE"};
+constexpr std::string_view kQuickChatMethods[] = {"GET", "POST", "PATCH", "DELETE"};
+constexpr std::string_view kTakeoverMethods[] = {"GET", "POST"};
+
+constexpr AllowedPath kProjects[] = {{prefix, "/app/projects"}};
+constexpr AllowedPath kTasks[] = {{prefix, "/app/tasks"}};
+constexpr AllowedPath kPages[] = {{prefix, "/app/pages"}};
+constexpr AllowedPath kStash[] = {{prefix, "/app/stash"}};
+constexpr AllowedPath kRunbooks[] = {{prefix, "/app/runbooks"}};
+constexpr AllowedPath kRunbookTemplates[] = {{prefix, "/app/runbook-templates"}};
+constexpr AllowedPath kProjectTemplates[] = {{prefix, "/app/project-templates"}};
+constexpr AllowedPath kMailboxes[] = {{prefix, "/app/mailboxes"}};
+constexpr AllowedPath kGleanwire[] = {{prefix, "/app/gleanwire"}};
+constexpr AllowedPath kPhone[] = {{prefix, "/app/phone"}};
+constexpr AllowedPath kMcpServers[] = {{prefix, "/app/mcp-servers"}};
+constexpr AllowedPath kQuickChat[] = {{prefix, "/app/quick-chat"}};
+constexpr AllowedPath kTheme[] = {{query, "/app/settings/theme"},
+                                  {query, "/app/theme/presets"},
+                                  {query, "/app/settings/advanced"},
+                                  {prefix, "/app/notification-emails"}};
+constexpr AllowedPath kTakeover[] = {{query, "/app/desktop/takeover"},    {exact, "/app/desktop/takeover/done"},
+                                     {exact, "/app/computer/session"},    {exact, "/app/computer/close"},
+                                     {exact, "/app/computer/status"},     {exact, "/app/computer/keepalive"}};
+
+constexpr PassThroughFamily kFamilies[] = {
+    {"projects_request", "projects", kProjects, kCrud},
+    {"tasks_request", "tasks", kTasks, kCrud},
+    {"pages_request", "pages", kPages, kCrud},
+    {"stash_request", "stash", kStash, kCrudPatch},
+    {"runbooks_request", "runbooks", kRunbooks, kCrud},
+    {"runbook_templates_request", "runbook-templates", kRunbookTemplates, kCrud},
+    {"project_templates_request", "project-templates", kProjectTemplates, kCrud},
+    {"mailboxes_request", "mailboxes", kMailboxes, kCrud},
+    {"gleanwire_request", "gleanwire", kGleanwire, kCrud},
+    {"phone_request", "phone", kPhone, kCrud},
+    {"mcp_servers_request", "mcp-servers", kMcpServers, kCrudPatch},
+    {"quick_chat_request", "quick-chat", kQuickChat, kQuickChatMethods, true},
+    {"theme_request", "theme", kTheme, kCrud},
+    {"desktop_takeover_request", "desktop-takeover", kTakeover, kTakeoverMethods},
+};
+
+static_assert(std::size(kFamilies) == kPassThroughFamilyCount);
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// P itself, or P followed by one of `next`.
+bool root_then(std::string_view path, std::string_view root, std::string_view next) {
+  if (!starts_with(path, root)) return false;
+  if (path.size() == root.size()) return true;
+  return next.find(path[root.size()]) != std::string_view::npos;
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One round of percent-decoding; escapes that are not two hex digits stay.
+std::string percent_decode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+bool has_dot_dot_segment(std::string_view path) {
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", begin);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(begin, end - begin) == "..") return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::span<const PassThroughFamily> passthrough_families() { return kFamilies; }
+
+bool path_admitted(std::span<const AllowedPath> allowed, std::string_view path) {
+  return std::any_of(allowed.begin(), allowed.end(), [&](const AllowedPath& a) {
+    switch (a.match) {
+      case prefix: return root_then(path, a.path, "/?");
+      case query: return root_then(path, a.path, "?");
+      case exact: return path == a.path;
+    }
+    return false;
+  });
+}
+
+bool has_parent_segment(std::string_view path) {
+  for (std::string_view bad : {"/..", "%2e%2e", "%2E%2E"})
+    if (path.find(bad) != std::string_view::npos) return true;
+
+  // The path as a URL parser reads it: tab, LF and CR dropped, the query and
+  // fragment not part of it.
+  std::string view;
+  for (char c : path) {
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == '?' || c == '#') break;
+    view += c;
+  }
+  // The service, or something in front of it, may decode escapes before it
+  // resolves segments, perhaps more than once: look at every decoding depth.
+  // No real path is escaped more deeply than kDecodingDepth times; one that
+  // is cannot be looked at to its end and is refused.
+  constexpr int kDecodingDepth = 8;
+  for (int depth = 0; depth <= kDecodingDepth; ++depth) {
+    if (has_dot_dot_segment(view)) return true;
+    std::string decoded = percent_decode(view);
+    if (decoded == view) return false;
+    view = std::move(decoded);
+  }
+  return true;
+}
+
+Result pass_through(App& app, const PassThroughFamily& family, const TasksRequestArgs& args) {
+  Token token = current_token(app.state);
+  if (!token) return Result::error("not_authenticated");
+  if (!path_admitted(family.paths, args.path))
+    return Result::error("Refusing to proxy non-" + std::string(family.word) + " path");
+  if (has_parent_segment(args.path)) return Result::error("Refusing to proxy path with parent-directory segments");
+  std::string url = api_url(args.path);
+  std::string method = unicode_upper(args.method);
+  if (std::find(family.methods.begin(), family.methods.end(), method) == family.methods.end())
+    return Result::error("Unsupported method: " + method);
+
+  auto client = family.long_client ? build_quick_chat_client(token) : build_api_client(token);
+  if (!client) return Result(client.failure());
+  HttpRequest request;
+  request.method = method;
+  request.url = std::move(url);
+  if (args.body) request.json_body = dump_json(*args.body);
+
+  // Streamed, so a body cut short by the time-out still leaves its status.
+  std::string body;
+  StreamHandler handler;
+  handler.on_data = [&body](std::string_view chunk) {
+    body.append(chunk);
+    return true;
+  };
+  StreamOutcome out = client->stream(request, handler);
+  if (!out.status_seen) return Result::error("Network error: " + out.error);
+
+  ProxyResponse response;
+  response.status = static_cast<std::uint16_t>(out.status);
+  if (out.end == StreamEnd::finished) {
+    if (auto v = parse_json_value(body)) response.body = std::move(*v);
+  }
+  return Result::of(response);
+}
+
+}  // namespace corvane
