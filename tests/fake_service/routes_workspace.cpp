@@ -1,0 +1,194 @@
+// Default answers of the program-mode stand-in for team agents and their
+// notes, managed bot requests, connected apps and analytics. Notes and
+// connected accounts live in memory, so adding, renaming and removing them
+// shows in the next list.
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+
+#include "fake_service/fake_service.h"
+
+namespace corvane::fake {
+namespace {
+
+using nlohmann::json;
+
+void send_json(httplib::Response& res, const json& value, int status = 200) {
+  res.status = status;
+  res.set_content(value.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+// The request body when it is a JSON object, else an empty object.
+json parse_body(const httplib::Request& req) {
+  json v = json::parse(req.body, nullptr, false);
+  return v.is_object() ? v : json::object();
+}
+
+// The part of `path` captured by group `group` of `pattern` (empty when it does not match).
+std::string capture(const std::string& path, const std::string& pattern, int group = 1) {
+  std::smatch m;
+  if (!std::regex_match(path, m, std::regex(pattern))) return "";
+  return m[group].str();
+}
+
+struct Workspace {
+  std::mutex m;
+  int next_id = 1;
+  std::map<std::string, json> notes;  // agent id -> array of notes
+  json toolkits = json::array({
+      {{"slug", "slack"},
+       {"name", "Slack"},
+       {"logo", "https://logos.example/slack.png"},
+       {"description", "Team messaging"},
+       {"isConnected", true},
+       {"connectedAccounts",
+        json::array({{{"id", "ca-1"},
+                      {"toolkitSlug", "slack"},
+                      {"toolkitName", "Slack"},
+                      {"toolkitLogoUrl", "https://logos.example/slack.png"},
+                      {"status", "ACTIVE"},
+                      {"connectedAt", "2026-01-05T09:00:00Z"},
+                      {"displayLabel", "Work"}}})}},
+      {{"slug", "github"},
+       {"name", "GitHub"},
+       {"logo", "https://logos.example/github.png"},
+       {"description", "Code hosting"},
+       {"isConnected", false},
+       {"connectedAccounts", json::array()}},
+  });
+
+  std::string new_id(const char* prefix) { return std::string(prefix) + "-" + std::to_string(next_id++); }
+};
+
+const json kAgent = {{"id", "agent-1"},
+                     {"display_name", "Nova"},
+                     {"bot_username", "nova_bot"},
+                     {"status", "active"},
+                     {"setup_step", "complete"},
+                     {"agent_id", "ag_1"},
+                     {"agent_nickname", "nova"},
+                     {"role_slugs", {"assistant"}},
+                     {"functionality_descriptor", "General helper"}};
+
+void add_agent_routes(FakeService& s, const std::shared_ptr<Workspace>& w) {
+  s.on("GET", "/desktop/agents", [](const httplib::Request&, httplib::Response& res) {
+    send_json(res, {{"ok", true}, {"agents", json::array({kAgent})}});
+  });
+  s.on("GET", "/app/team/agents/[^/]+/notes", [w](const httplib::Request& req, httplib::Response& res) {
+    std::string agent = capture(req.path, "/app/team/agents/([^/]+)/notes");
+    std::lock_guard l(w->m);
+    auto it = w->notes.find(agent);
+    send_json(res, {{"notes", it == w->notes.end() ? json::array() : it->second}});
+  });
+  s.on("POST", "/app/team/agents/[^/]+/notes", [w](const httplib::Request& req, httplib::Response& res) {
+    std::string agent = capture(req.path, "/app/team/agents/([^/]+)/notes");
+    json body = parse_body(req);
+    if (!body.is_object() || !body.contains("content") || !body["content"].is_string()) {
+      send_json(res, {{"error", "content is required"}}, 400);
+      return;
+    }
+    std::lock_guard l(w->m);
+    json note = {{"id", w->new_id("note")},
+                 {"content", body["content"]},
+                 {"created_at", "2026-01-05T10:00:00Z"},
+                 {"created_by_email", "user@example.com"},
+                 {"can_delete", true}};
+    auto& list = w->notes[agent];
+    if (!list.is_array()) list = json::array();
+    list.push_back(note);
+    send_json(res, {{"ok", true}, {"note", note}}, 201);
+  });
+  s.on("DELETE", "/app/team/agents/[^/]+/notes/[^/]+", [w](const httplib::Request& req, httplib::Response& res) {
+    const std::string pattern = "/app/team/agents/([^/]+)/notes/([^/]+)";
+    std::string agent = capture(req.path, pattern, 1), note = capture(req.path, pattern, 2);
+    std::lock_guard l(w->m);
+    auto& list = w->notes[agent];
+    if (list.is_array()) {
+      for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it)["id"] == note) {
+          list.erase(it);
+          send_json(res, {{"ok", true}});
+          return;
+        }
+      }
+    }
+    send_json(res, {{"error", "Note not found"}}, 404);
+  });
+  for (const char* action : {"reset", "repair", "instance/reboot", "repurpose"}) {
+    s.on("POST", std::string("/app/team/agents/[^/]+/") + action,
+         [](const httplib::Request&, httplib::Response& res) { send_json(res, {{"ok", true}}); });
+  }
+  s.on("POST", "/app/team/agents/[^/]+/destroy", [](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_body(req);
+    send_json(res, {{"ok", true}, {"immediate", body.value("destroyImmediately", true)}});
+  });
+}
+
+void add_managed_bot_routes(FakeService& s, const std::shared_ptr<Workspace>& w) {
+  s.on("POST", "/app/managed-bots/requests", [w](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(w->m);
+    send_json(res, {{"ok", true}, {"request_id", w->new_id("req")}, {"status", "pending"}}, 201);
+  });
+  s.on("GET", "/app/managed-bots/requests/.+", [](const httplib::Request& req, httplib::Response& res) {
+    std::string id = capture(req.path, "/app/managed-bots/requests/(.+)");
+    send_json(res, {{"id", id}, {"status", "completed"}, {"team_agent", kAgent}, {"error_message", nullptr}});
+  });
+}
+
+void add_composio_routes(FakeService& s, const std::shared_ptr<Workspace>& w) {
+  s.on("GET", "/app/composio/toolkits", [w](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(w->m);
+    send_json(res, {{"toolkits", w->toolkits}});
+  });
+  s.on("GET", "/app/composio/toolkit-details", [](const httplib::Request& req, httplib::Response& res) {
+    send_json(res, {{"slug", req.get_param_value("toolkit")}, {"tools", json::array()}});
+  });
+  s.on("POST", "/app/composio/connect", [&s](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_body(req);
+    std::string toolkit = body.value("toolkit", "");
+    send_json(res, {{"redirectUrl", s.url() + "/__fake/composio/authorize?toolkit=" + toolkit}});
+  });
+  // Finds the connected account named in the body; answers 404 when there is none.
+  auto with_account = [w](const httplib::Request& req, httplib::Response& res, auto change) {
+    json body = parse_body(req);
+    std::string id = body.value("connectedAccountId", "");
+    std::lock_guard l(w->m);
+    for (auto& toolkit : w->toolkits) {
+      auto& accounts = toolkit["connectedAccounts"];
+      for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+        if ((*it)["id"] != id) continue;
+        change(body, toolkit, accounts, it);
+        send_json(res, {{"ok", true}});
+        return;
+      }
+    }
+    send_json(res, {{"error", "Connected account not found"}}, 404);
+  };
+  s.on("POST", "/app/composio/disconnect", [with_account](const httplib::Request& req, httplib::Response& res) {
+    with_account(req, res, [](const json&, json& toolkit, json& accounts, json::iterator it) {
+      accounts.erase(it);
+      toolkit["isConnected"] = !accounts.empty();
+    });
+  });
+  s.on("POST", "/app/composio/rename", [with_account](const httplib::Request& req, httplib::Response& res) {
+    with_account(req, res, [](const json& body, json&, json&, json::iterator it) {
+      (*it)["displayLabel"] = body.value("displayName", "");
+    });
+  });
+}
+
+const RouteRegistrar workspace("workspace", [](FakeService& s) {
+  auto w = std::make_shared<Workspace>();
+  add_agent_routes(s, w);
+  add_managed_bot_routes(s, w);
+  add_composio_routes(s, w);
+  s.on("POST", "/app/analytics/track",
+       [](const httplib::Request&, httplib::Response& res) { send_json(res, {{"ok", true}}); });
+});
+
+}  // namespace
+}  // namespace corvane::fake
