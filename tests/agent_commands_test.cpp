@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "fake_service/fake_service.h"
+#include "service/service_client.h"
 #include "test_app.h"
 
 using namespace corvane;
@@ -290,4 +292,63 @@ TEST(AgentCommands, SignedOutBadArgumentsAndUnreachableService) {
     EXPECT_FALSE(a.ok) << spec.command;
     EXPECT_EQ(a.text.rfind("Network error: ", 0), 0u) << spec.command << ": " << a.text;
   }
+}
+
+namespace {
+
+// Sends the status and the start of the body, then nothing for longer than the time-out.
+void stall_body(fake::FakeService& svc, const std::string& method, int status, std::string start) {
+  svc.on(method, ".*", [status, start](const httplib::Request&, httplib::Response& res) {
+    res.status = status;
+    res.set_content_provider(start.size() + 100, "application/json",
+                             [start](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset == 0) return sink.write(start.data(), start.size());
+                               std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                               return false;
+                             });
+  });
+}
+
+}  // namespace
+
+TEST(AgentCommands, BodyCutShortIsAnUnreadableBodyNotANetworkError) {
+  ServiceTimeouts saved = service_timeouts();
+  service_timeouts().api = Millis(250);
+  struct Case {
+    const char* command;
+    const char* method;
+    int status;
+    const char* expected;  // the answer, or the start of the error after "!"
+  };
+  const std::vector<Case> cases = {
+      {"list_team_agents", "GET", 200, "!Parse error: "},
+      {"list_agent_notes", "GET", 200, "!Parse error: "},
+      {"reset_agent", "POST", 200, "null"},
+      {"delete_agent_note", "DELETE", 204, "null"},
+      {"destroy_agent", "POST", 200, "null"},
+      {"create_agent_note", "POST", 500, "!Failed to create note"},
+      {"repurpose_agent", "POST", 400, "!Failed to repurpose agent"},
+  };
+  for (const auto& c : cases) {
+    Agents t;
+    stall_body(t.svc, c.method, c.status, R"({"ok":true,"notes":[],"error":"cut)");
+    Answer a = t.app.call(c.command, {{"agentId", "a"}, {"noteId", "n"}, {"text", "t"}});
+    if (c.expected[0] == '!') {
+      EXPECT_FALSE(a.ok) << c.command;
+      EXPECT_EQ(a.text.rfind(c.expected + 1, 0), 0u) << c.command << ": " << a.text;
+      EXPECT_EQ(a.text.find("decoding"), std::string::npos) << c.command << ": " << a.text;
+    } else {
+      EXPECT_TRUE(a.ok) << c.command << ": " << a.text;
+      EXPECT_EQ(a.text, c.expected) << c.command;
+    }
+  }
+  // No status within the time: the request was not answered.
+  Agents t;
+  t.svc.on("POST", ".*", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    res.set_content("{}", "application/json");
+  });
+  Answer a = t.app.call("reset_agent", {{"agentId", "a"}});
+  EXPECT_EQ(a.text.rfind("Network error: ", 0), 0u) << a.text;
+  service_timeouts() = saved;
 }

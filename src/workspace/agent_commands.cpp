@@ -19,7 +19,7 @@ Result list_team_agents(App& app) {
   auto r = signed_in_request(app, "GET", "/desktop/agents");
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
-  auto answer = read_body<DesktopAgentsResponse>(*r);
+  auto answer = read_reply<DesktopAgentsResponse>(*r);
   if (!answer) return answer.failure();
   return Result::of(answer->agents.value_or(std::vector<DesktopAgent>{}));
 }
@@ -28,8 +28,8 @@ Result list_agent_notes(App& app, std::string agent_id) {
   auto r = signed_in_request(app, "GET", agent_path(agent_id, "/notes"));
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
-  auto body = read_body_lenient(*r);
-  if (!body) return Result::error(parse_error());
+  auto body = reply_json_required(*r);
+  if (!body) return body.failure();
   // A list we cannot read whole shows as no notes rather than an error.
   std::vector<AgentNote> notes;
   if (body->is_object()) {
@@ -44,7 +44,7 @@ Result list_agent_notes(App& app, std::string agent_id) {
 
 // An action whose success answers nothing: the body matters only on refusal.
 Result null_action(App& app, const std::string& path, json body, std::string_view failure) {
-  auto r = signed_in_request(app, "POST", path, dump_json(body));
+  auto r = signed_in_request(app, "POST", path, dump_json(body), BodyUse::on_failure);
   if (!r) return r.failure();
   if (is_success(r->status)) return Result::null();
   return Result::error(failed_action(*r, failure));
@@ -54,7 +54,7 @@ Result null_action(App& app, const std::string& path, json body, std::string_vie
 Result json_action(App& app, const std::string& path, json body, std::string_view failure) {
   auto r = signed_in_request(app, "POST", path, dump_json(body));
   if (!r) return r.failure();
-  auto value = read_body_lenient(*r);
+  auto value = reply_json(*r);
   if (is_success(r->status)) return json_result(value);
   return Result::error(failed_action(value, failure));
 }
@@ -64,7 +64,8 @@ Result create_agent_note(App& app, std::string agent_id, std::string text) {
 }
 
 Result delete_agent_note(App& app, std::string agent_id, std::string note_id) {
-  auto r = signed_in_request(app, "DELETE", agent_path(agent_id, "/notes/" + encode_url_value(note_id)));
+  auto r = signed_in_request(app, "DELETE", agent_path(agent_id, "/notes/" + encode_url_value(note_id)),
+                             std::nullopt, BodyUse::on_failure);
   if (!r) return r.failure();
   if (is_success(r->status)) return Result::null();
   return Result::error(failed_action(*r, "Failed to delete note"));

@@ -1,6 +1,6 @@
 #include "workspace/analytics_commands.h"
 
-#include "service/service_client.h"
+#include "workspace/action_failure.h"
 
 namespace corvane {
 namespace {
@@ -14,7 +14,7 @@ Result track_analytics(App& app, std::string event_name, std::optional<json> pro
             {"properties", properties.value_or(json::object())},
             {"providers", json::array({"appizer"})},
             {"source", "desktop"}};
-  (void)api_request(token, "POST", "/app/analytics/track", dump_json(body));
+  (void)service_request(token, "POST", "/app/analytics/track", dump_json(body), BodyUse::never);
   return Result::null();
 }
 

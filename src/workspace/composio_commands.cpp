@@ -12,8 +12,8 @@ Result list_composio_toolkits(App& app) {
   auto r = signed_in_request(app, "GET", "/app/composio/toolkits");
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
-  auto body = read_body_lenient(*r);
-  if (!body) return Result::error(parse_error());
+  auto body = reply_json_required(*r);
+  if (!body) return body.failure();
   // A catalogue we cannot read whole shows as empty rather than an error.
   std::vector<ComposioToolkit> toolkits;
   if (body->is_object()) {
@@ -30,9 +30,9 @@ Result get_composio_toolkit_details(App& app, std::string toolkit_slug) {
   auto r = signed_in_request(app, "GET", "/app/composio/toolkit-details?toolkit=" + encode_url_value(toolkit_slug));
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
-  auto body = read_body_lenient(*r);
-  if (!body) return Result::error(parse_error());
-  return json_result(body);
+  auto body = reply_json_required(*r);
+  if (!body) return body.failure();
+  return json_result(*body);
 }
 
 // The link the page opens in the browser; the browser returns to us through
@@ -41,7 +41,7 @@ Result connect_composio_app(App& app, std::string toolkit_slug) {
   json body{{"platform", "desktop"}, {"redirect_scheme", "corvane"}, {"toolkit", toolkit_slug}};
   auto r = signed_in_request(app, "POST", "/app/composio/connect", dump_json(body));
   if (!r) return r.failure();
-  auto value = read_body_lenient(*r);
+  auto value = reply_json(*r);
   if (!is_success(r->status)) return Result::error(failed_action(value, "Failed to create connection link"));
   if (value && value->is_object()) {
     auto it = value->find("redirectUrl");
@@ -51,7 +51,7 @@ Result connect_composio_app(App& app, std::string toolkit_slug) {
 }
 
 Result null_action(App& app, std::string_view path, const json& body, std::string_view failure) {
-  auto r = signed_in_request(app, "POST", path, dump_json(body));
+  auto r = signed_in_request(app, "POST", path, dump_json(body), BodyUse::on_failure);
   if (!r) return r.failure();
   if (is_success(r->status)) return Result::null();
   return Result::error(failed_action(*r, failure));

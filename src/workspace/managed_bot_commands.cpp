@@ -54,7 +54,7 @@ Result request_managed_bot_agent(App& app, std::string name, std::string suggest
   if (functionality_descriptor) body["functionalityDescriptor"] = *functionality_descriptor;
   auto r = signed_in_request(app, "POST", "/app/managed-bots/requests", dump_json(body));
   if (!r) return r.failure();
-  auto value = read_body_lenient(*r);
+  auto value = reply_json(*r);
   if (is_success(r->status)) return json_result(value);
   return Result::error(refused_request(value));
 }
@@ -63,9 +63,9 @@ Result poll_managed_bot_request(App& app, std::string request_id) {
   auto r = signed_in_request(app, "GET", "/app/managed-bots/requests/" + encode_url_value(request_id));
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
-  auto value = read_body_lenient(*r);
-  if (!value) return Result::error(parse_error());
-  return json_result(value);
+  auto value = reply_json_required(*r);
+  if (!value) return value.failure();
+  return json_result(*value);
 }
 
 }  // namespace
