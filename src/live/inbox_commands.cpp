@@ -1,8 +1,151 @@
+// Desktop notifications and the agent inbox: one POST each to the service's
+// bridge endpoints, polled with cursors the page keeps.
+#include <spdlog/spdlog.h>
+
+#include "live/download_fetch.h"
+#include "service/base_url.h"
+#include "service/inbox_records.h"
+#include "service/inbox_submit_payload.h"
+#include "service/notification_records.h"
+#include "service/service_client.h"
 #include "shell/command_table.h"
 
 namespace corvane {
+namespace {
 
-// Not built yet: its commands join the table with their bodies.
-std::vector<Command> inbox_commands() { return {}; }
+constexpr std::string_view kNotAuthenticated = "Not authenticated";
+constexpr std::uint32_t kPageSize = 50;
+
+// POSTs the JSON text `body` to `path` with the API client and reads the
+// answer, the body only for the statuses `wanted` names.
+Outcome<Fetched> bridge_post(const Token& token, std::string_view path, std::string body, const BodyWanted& wanted) {
+  auto client = build_api_client(token);
+  if (!client) return client.failure();
+  HttpRequest req;
+  req.method = "POST";
+  req.url = api_url(path);
+  req.json_body = std::move(body);
+  Fetched f = fetch_whole(*client, req, wanted);
+  if (f.send_error) return fail("Network error: " + *f.send_error);
+  return f;
+}
+
+// A body that did not arrive whole, or is not the record: "Parse error: {}".
+template <class T>
+Outcome<T> read_success_body(const Fetched& f) {
+  if (f.body_error) return fail("Parse error: " + *f.body_error);
+  auto v = read_text<T>(f.body);
+  if (!v) return fail(parse_error());
+  return v;
+}
+
+// The three reading commands: a failed status is logged and reported with an
+// excerpt of the body; success is read as T.
+template <class T>
+Outcome<T> bridge_read(const Token& token, std::string_view path, const json& body, std::string_view what) {
+  auto f = bridge_post(token, path, dump_json(body), every_status);
+  if (!f) return f.failure();
+  if (!is_success(f->status)) {
+    std::string excerpt = body_excerpt(f->body_error ? std::string_view() : std::string_view(f->body));
+    spdlog::error("{} failed ({}): {}", what, f->status, excerpt);
+    return fail("API error: HTTP " + std::to_string(f->status) + " (" + excerpt + ")");
+  }
+  return read_success_body<T>(*f);
+}
+
+json cursor_value(const std::optional<std::string>& cursor) { return cursor ? json(*cursor) : json(nullptr); }
+
+Result poll_desktop_notifications(App& app, std::optional<std::string> cursor) {
+  Token token = current_token(app.state);
+  if (!token) return Result::error(std::string(kNotAuthenticated));
+  json body = {{"cursor", cursor_value(cursor)}, {"limit", kPageSize}};
+  auto r = bridge_read<DesktopNotifPollResponse>(token, "/bridge/desktop/notifications/poll", body,
+                                                 "Desktop notifications poll");
+  if (!r) return r.failure();
+  return Result::of(make_poll_result(std::move(*r)));
+}
+
+Result ack_desktop_notifications(App& app, std::vector<std::string> ids) {
+  Token token = current_token(app.state);
+  if (!token) return Result::error(std::string(kNotAuthenticated));
+  auto f = bridge_post(token, "/bridge/desktop/notifications/ack", dump_json(json{{"ids", ids}}), success_only);
+  if (!f) return f.failure();
+  if (!is_success(f->status)) return Result::error(api_status_error(f->status));
+  if (f->body_error) return Result::error("Parse error: " + *f->body_error);
+  auto v = parse_json_text(f->body);
+  if (!v) return Result::error(parse_error());
+  return Result::json_text(dump_json(v->value));
+}
+
+Result list_inbox_items(App& app) {
+  Token token = current_token(app.state);
+  if (!token) return Result::error(std::string(kNotAuthenticated));
+  json body = {{"limit", kPageSize}, {"status", "pending"}};
+  auto r = bridge_read<InboxListResponse>(token, "/bridge/inbox/list", body, "Inbox list");
+  if (!r) return r.failure();
+  std::vector<InboxItem> items = r->items ? std::move(*r->items) : std::vector<InboxItem>{};
+  std::uint32_t pending = 0;
+  for (const auto& item : items) pending += item.status == "pending";
+  app.state.agent_unread.set(pending);
+  return Result::of(items);
+}
+
+Result poll_inbox_events(App& app, std::optional<std::string> cursor, std::optional<std::uint32_t> limit) {
+  Token token = current_token(app.state);
+  if (!token) return Result::error(std::string(kNotAuthenticated));
+  json body = {{"cursor", cursor_value(cursor)}, {"limit", limit.value_or(kPageSize)}};
+  auto r = bridge_read<InboxEventsResponse>(token, "/bridge/inbox/events", body, "Inbox events poll");
+  if (!r) return r.failure();
+  return Result::of(make_events_result(std::move(*r)));
+}
+
+Result ack_inbox_item(App& app, std::string item_id) {
+  Token token = current_token(app.state);
+  if (!token) return Result::error(std::string(kNotAuthenticated));
+  auto f = bridge_post(token, "/bridge/inbox/ack", dump_json(json{{"ids", json::array({item_id})}}), success_only);
+  if (!f) return f.failure();
+  if (!is_success(f->status)) return Result::error(api_status_error(f->status));
+  auto r = read_success_body<InboxAckResponse>(*f);
+  if (!r) return r.failure();
+  return Result::of(*r);
+}
+
+// The source URL as the log shows it: quoted with JSON's escapes, so a line
+// break or quote inside it cannot forge another log line.
+std::string quoted_or_none(const std::optional<std::string>& s) { return s ? to_json_text(*s) : "none"; }
+
+Result submit_to_inbox(App& app, InboxSubmitPayload payload) {
+  Token token = current_token(app.state);
+  if (!token) return Result::error("Not authenticated — call save_api_key first");
+  spdlog::info("Submitting to agent inbox: {}", quoted_or_none(payload.source_url));
+
+  // 401 and 403 end the call before the body is read.
+  auto sent = bridge_post(token, "/bridge/inbox", to_json_text(payload),
+                          [](long status) { return status != 401 && status != 403; });
+  if (!sent) return sent.failure();
+  const Fetched& f = *sent;
+  if (f.status == 401 || f.status == 403) return Result::error("not_authenticated");
+  if (!is_success(f.status)) {
+    spdlog::error("Inbox submit failed ({}): {}", f.status, f.body_error ? std::string() : f.body);
+    return Result::error("Server error: HTTP " + std::to_string(f.status));
+  }
+  auto r = read_success_body<InboxSubmitResponse>(f);
+  if (!r) return r.failure();
+  spdlog::info("Inbox item created: id={}", r->id.value_or("?"));
+  return Result::of(*r);
+}
+
+}  // namespace
+
+std::vector<Command> inbox_commands() {
+  return {
+      command<&poll_desktop_notifications>("poll_desktop_notifications", Kind::async, {"cursor"}),
+      command<&ack_desktop_notifications>("ack_desktop_notifications", Kind::async, {"ids"}),
+      command<&list_inbox_items>("list_inbox_items", Kind::async),
+      command<&poll_inbox_events>("poll_inbox_events", Kind::async, {"cursor", "limit"}),
+      command<&ack_inbox_item>("ack_inbox_item", Kind::async, {"itemId"}),
+      command<&submit_to_inbox>("submit_to_inbox", Kind::async, {"payload"}),
+  };
+}
 
 }  // namespace corvane
