@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <memory>
 
 #include "fake_service/fake_service.h"
 
@@ -68,9 +69,9 @@ const RouteRegistrar auth("auth", [](FakeService& s) {
     res.set_header("Location", link);
     res.set_content("<a href=\"" + link + "\">Return to Corvane Desktop</a>", "text/html");
   });
-  static std::atomic<int> issued{0};
-  s.on("POST", "/app/auth/desktop/exchange", [](const httplib::Request&, httplib::Response& res) {
-    int n = ++issued;
+  auto issued = std::make_shared<std::atomic<int>>(0);  // tokens handed out by this stand-in
+  s.on("POST", "/app/auth/desktop/exchange", [issued](const httplib::Request&, httplib::Response& res) {
+    int n = ++*issued;
     send_json(res, {{"ok", true},
                     {"access_token", "fake-access-" + std::to_string(n)},
                     {"refresh_token", "fake-refresh-" + std::to_string(n)},
@@ -79,8 +80,8 @@ const RouteRegistrar auth("auth", [](FakeService& s) {
                     {"refresh_expires_at", "2099-02-01T00:00:00Z"},
                     {"user", {{"email", kEmail}, {"user_id", "user-1"}}}});
   });
-  s.on("POST", "/app/auth/desktop/refresh", [](const httplib::Request&, httplib::Response& res) {
-    int n = ++issued;
+  s.on("POST", "/app/auth/desktop/refresh", [issued](const httplib::Request&, httplib::Response& res) {
+    int n = ++*issued;
     send_json(res, {{"ok", true},
                     {"access_token", "fake-access-" + std::to_string(n)},
                     {"refresh_token", "fake-refresh-" + std::to_string(n)},
