@@ -65,6 +65,14 @@ std::string failed_action(const ServiceReply& reply, std::string_view fixed) {
   return failed_action(reply_json(reply), fixed);
 }
 
+Result null_result_action(App& app, std::string_view method, std::string_view path,
+                          std::optional<std::string> json_body, std::string_view fixed) {
+  auto r = signed_in_request(app, method, path, std::move(json_body), BodyUse::on_failure);
+  if (!r) return r.failure();
+  if (is_success(r->status)) return Result::null();
+  return Result::error(failed_action(*r, fixed));
+}
+
 Result json_result(const std::optional<json>& value) {
   if (!value) return Result::null();
   return Result::json_text(dump_json(*value));

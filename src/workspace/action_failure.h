@@ -66,6 +66,11 @@ std::optional<std::string> service_error(const std::optional<json>& body);
 std::string failed_action(const std::optional<json>& body, std::string_view fixed);
 std::string failed_action(const ServiceReply& reply, std::string_view fixed);
 
+// An action whose success answers null: the body is read only on refusal,
+// which fails with the service's words, else `fixed`.
+Result null_result_action(App& app, std::string_view method, std::string_view path,
+                          std::optional<std::string> json_body, std::string_view fixed);
+
 // A relayed JSON value as a result; nothing relays as null.
 Result json_result(const std::optional<json>& value);
 

@@ -42,16 +42,12 @@ Result list_agent_notes(App& app, std::string agent_id) {
   return Result::of(notes);
 }
 
-// An action whose success answers nothing: the body matters only on refusal.
-Result null_action(App& app, const std::string& path, json body, std::string_view failure) {
-  auto r = signed_in_request(app, "POST", path, dump_json(body), BodyUse::on_failure);
-  if (!r) return r.failure();
-  if (is_success(r->status)) return Result::null();
-  return Result::error(failed_action(*r, failure));
+Result null_action(App& app, const std::string& path, const json& body, std::string_view failure) {
+  return null_result_action(app, "POST", path, dump_json(body), failure);
 }
 
 // An action whose success answers the service's JSON (null when it is not JSON).
-Result json_action(App& app, const std::string& path, json body, std::string_view failure) {
+Result json_action(App& app, const std::string& path, const json& body, std::string_view failure) {
   auto r = signed_in_request(app, "POST", path, dump_json(body));
   if (!r) return r.failure();
   auto value = reply_json(*r);
@@ -64,11 +60,8 @@ Result create_agent_note(App& app, std::string agent_id, std::string text) {
 }
 
 Result delete_agent_note(App& app, std::string agent_id, std::string note_id) {
-  auto r = signed_in_request(app, "DELETE", agent_path(agent_id, "/notes/" + encode_url_value(note_id)),
-                             std::nullopt, BodyUse::on_failure);
-  if (!r) return r.failure();
-  if (is_success(r->status)) return Result::null();
-  return Result::error(failed_action(*r, "Failed to delete note"));
+  return null_result_action(app, "DELETE", agent_path(agent_id, "/notes/" + encode_url_value(note_id)), std::nullopt,
+                            "Failed to delete note");
 }
 
 Result reset_agent(App& app, std::string agent_id) {
@@ -85,7 +78,7 @@ Result reboot_agent_instance(App& app, std::string agent_id) {
 
 Result destroy_agent(App& app, std::string agent_id, std::optional<bool> destroy_immediately) {
   json body{{"destroyImmediately", destroy_immediately.value_or(true)}};
-  return json_action(app, agent_path(agent_id, "/destroy"), std::move(body), "Failed to destroy agent");
+  return json_action(app, agent_path(agent_id, "/destroy"), body, "Failed to destroy agent");
 }
 
 Result repurpose_agent(App& app, std::string agent_id, std::optional<std::string> name,
@@ -96,7 +89,7 @@ Result repurpose_agent(App& app, std::string agent_id, std::optional<std::string
   if (functionality_descriptor) body["functionalityDescriptor"] = *functionality_descriptor;
   if (reset_identity) body["resetIdentity"] = *reset_identity;
   if (role_slugs) body["roleSlugs"] = *role_slugs;
-  return json_action(app, agent_path(agent_id, "/repurpose"), std::move(body), "Failed to repurpose agent");
+  return json_action(app, agent_path(agent_id, "/repurpose"), body, "Failed to repurpose agent");
 }
 
 }  // namespace

@@ -51,10 +51,7 @@ Result connect_composio_app(App& app, std::string toolkit_slug) {
 }
 
 Result null_action(App& app, std::string_view path, const json& body, std::string_view failure) {
-  auto r = signed_in_request(app, "POST", path, dump_json(body), BodyUse::on_failure);
-  if (!r) return r.failure();
-  if (is_success(r->status)) return Result::null();
-  return Result::error(failed_action(*r, failure));
+  return null_result_action(app, "POST", path, dump_json(body), failure);
 }
 
 Result disconnect_composio_app(App& app, std::string connected_account_id) {
