@@ -89,7 +89,10 @@ CurlRequest::CurlRequest(const ClientConfig& config, const HttpRequest& request)
     for (const auto& p : request.multipart) {
       curl_mimepart* part = curl_mime_addpart(mime_);
       curl_mime_name(part, p.name.c_str());
-      if (!p.file_path.empty()) {
+      if (p.reader) {
+        curl_mime_data_cb(part, static_cast<curl_off_t>(p.size), &CurlRequest::on_part_read, nullptr, nullptr,
+                          const_cast<MultipartPart*>(&p));
+      } else if (!p.file_path.empty()) {
         if (curl_mime_filedata(part, p.file_path.c_str()) != CURLE_OK) {
           setup_error_ = "failed to read " + p.file_path;
           return;
@@ -97,7 +100,7 @@ CurlRequest::CurlRequest(const ClientConfig& config, const HttpRequest& request)
       } else {
         curl_mime_data(part, p.value.data(), p.value.size());
       }
-      if (!p.file_name.empty() || !p.file_path.empty()) curl_mime_filename(part, p.file_name.c_str());
+      if (!p.file_name.empty() || !p.file_path.empty() || p.reader) curl_mime_filename(part, p.file_name.c_str());
       if (!p.content_type.empty()) curl_mime_type(part, p.content_type.c_str());
     }
     curl_easy_setopt(easy_, CURLOPT_MIMEPOST, mime_);
@@ -144,6 +147,11 @@ std::string CurlRequest::describe(CURLcode code) const {
 std::string CurlRequest::describe_body(CURLcode code) const {
   std::string text = describe(code);
   return "error reading a body from connection" + text.substr(text.find(':'));
+}
+
+size_t CurlRequest::on_part_read(char* buffer, size_t size, size_t n, void* part) {
+  long got = static_cast<MultipartPart*>(part)->reader(buffer, size * n);
+  return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(got);
 }
 
 size_t CurlRequest::on_header(char* data, size_t size, size_t n, void* self) {

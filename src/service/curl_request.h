@@ -32,6 +32,7 @@ class CurlRequest {
 
  private:
   static size_t on_header(char* data, size_t size, size_t n, void* self);
+  static size_t on_part_read(char* buffer, size_t size, size_t n, void* part);
   CURL* easy_ = nullptr;
   curl_slist* headers_ = nullptr;
   curl_mime* mime_ = nullptr;

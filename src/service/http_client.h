@@ -3,6 +3,7 @@
 // use from many threads at once; every request has its own curl handle.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ struct MultipartPart {
   std::string file_path;                     // streamed from disk when set
   std::string file_name;                     // the part's filename
   std::string content_type;
+  // Or exactly `size` bytes pulled from `reader` as curl sends them: it fills
+  // up to `max` bytes and returns how many, or -1 to abort the request.
+  std::function<long(char* buffer, std::size_t max)> reader;
+  std::uint64_t size = 0;
 };
 
 struct HttpRequest {
