@@ -55,6 +55,10 @@ TEST(ServiceClient, EncodeUrlValue) {
   EXPECT_EQ(encode_url_value("a b/c?d&e+f%g"), "a%20b%2Fc%3Fd%26e%2Bf%25g");
   EXPECT_EQ(encode_url_value("é"), "%C3%A9");
   EXPECT_EQ(encode_url_value(std::string("\0x", 2)), "%00x");
+  // A value can never become a dot segment of the path.
+  EXPECT_EQ(encode_url_value("."), "%2E");
+  EXPECT_EQ(encode_url_value(".."), "%2E%2E");
+  EXPECT_EQ(encode_url_value("..x"), "..x");
 }
 
 TEST(ServiceClient, DefaultHeadersAndTokens) {
@@ -97,7 +101,7 @@ TEST(ServiceClient, DefaultHeadersAndTokens) {
   ASSERT_TRUE(send_request(*client, req).ok());
   EXPECT_EQ(svc.requests().back().header("Accept"), "text/event-stream");
   // Clients without the program's headers send Accept */* and no token.
-  ASSERT_TRUE(send_request(build_sign_in_client(), HttpRequest{"GET", svc.url() + "/app/h"}).ok());
+  ASSERT_TRUE(send_request(build_sign_in_client(), [&] { HttpRequest r; r.url = svc.url() + "/app/h"; return r; }()).ok());
   EXPECT_EQ(svc.requests().back().header("Accept"), "*/*");
   EXPECT_FALSE(svc.requests().back().header("Authorization").has_value());
 }
@@ -144,7 +148,8 @@ TEST(ServiceClient, SlowAnswerFailsTheApiClientButNotADownload) {
 
   auto client = build_api_client(Token("t"));
   ASSERT_TRUE(client.ok());
-  HttpRequest req{"GET", api_url("/slow")};
+  HttpRequest req;
+  req.url = api_url("/slow");
   req.timeout = service_timeouts().download;
   auto download = send_request(*client, req);
   ASSERT_TRUE(download.ok()) << download.error();

@@ -33,6 +33,9 @@ std::string api_url(std::string_view path) { return resolve_base_url() + std::st
 
 std::string encode_url_value(std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
+  // "." and ".." would be read as dot segments and move the request to
+  // another path; written encoded they stay a plain value.
+  if (text == "." || text == "..") return text.size() == 1 ? "%2E" : "%2E%2E";
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {

@@ -16,7 +16,9 @@ std::string resolve_base_url();
 std::string api_url(std::string_view path);
 
 // Percent-encoding for path segments and query values: only A-Z, a-z, 0-9
-// and "-._~" stay; every other byte becomes %XX in upper case.
+// and "-._~" stay; every other byte becomes %XX in upper case. A value that
+// is exactly "." or ".." has its dots encoded too, so it can never act as a
+// dot segment of the path.
 std::string encode_url_value(std::string_view text);
 
 }  // namespace corvane
