@@ -119,6 +119,13 @@ CurlRequest::CurlRequest(const ClientConfig& config, const HttpRequest& request)
     }
   } else {
     if (request.method == "HEAD") curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);
+    // A PUT or PATCH without a body still says so ("Content-Length: 0"), as
+    // a POST does; some servers otherwise wait for a body until they time out.
+    bool body_method = request.method == "PUT" || request.method == "PATCH";
+    if (body_method && !request.json_body && request.multipart.empty()) {
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, "");
+      curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE, 0L);
+    }
     curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 
