@@ -1,0 +1,275 @@
+// The GTK shell: the application object (single instance over D-Bus), the
+// main window and the Shell methods that act on them.
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/gtk/gtk_shell_impl.h"
+#include "platform/gtk/secret_store.h"
+#include "platform/user_dirs.h"
+
+namespace corvane::gtk {
+
+std::string gerror_text(GError* error) {
+  if (!error) return "unknown error";
+  std::string text = error->message ? error->message : "unknown error";
+  g_error_free(error);
+  return text;
+}
+
+GtkShell::Impl::Impl(ShellOptions o) : options(std::move(o)) {}
+
+GtkShell::Impl::~Impl() {
+  if (indicator) g_object_unref(indicator);
+  if (app) g_object_unref(app);
+}
+
+void GtkShell::Impl::post(std::function<void()> fn) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+namespace {
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* cmdline) {
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
+  std::vector<std::string> out;
+  for (int i = 0; i < argc; ++i) out.emplace_back(argv[i] ? argv[i] : "");
+  g_strfreev(argv);
+  return out;
+}
+
+bool is_deep_link(const std::string& arg, const std::vector<std::string>& schemes) {
+  for (const std::string& s : schemes) {
+    if (arg.size() > s.size() + 3 && g_ascii_strncasecmp(arg.c_str(), s.c_str(), s.size()) == 0 &&
+        arg.compare(s.size(), 3, "://") == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void GtkShell::Impl::activate_first(GApplicationCommandLine* cmdline) {
+  started = true;
+  first_argv = arguments_of(cmdline);
+  {
+    std::lock_guard l(links_mutex);
+    for (const std::string& a : first_argv)
+      if (is_deep_link(a, config.deep_link_schemes)) first_deep_links.push_back(a);
+  }
+  store = std::make_unique<SecretStore>(options.identifier);
+  // The window is hidden, never destroyed, while the program runs; the
+  // hold keeps the application alive with no window visible.
+  g_application_hold(G_APPLICATION(app));
+  build_window();
+  if (handlers.setup) handlers.setup(first_argv);
+}
+
+void GtkShell::Impl::build_window() {
+  const WindowConfig& w = config.window;
+  window = gtk_application_window_new(app);
+  gtk_window_set_title(GTK_WINDOW(window), w.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), w.width, w.height);
+  GdkGeometry hints{};
+  hints.min_width = w.min_width;
+  hints.min_height = w.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(window), w.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window), w.decorations);
+  gtk_window_set_deletable(GTK_WINDOW(window), w.closable);
+  if (w.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_window_set_icon_name(GTK_WINDOW(window), options.identifier.c_str());
+
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                     auto* self = static_cast<Impl*>(data);
+                     if (!self->handlers.close_requested) return FALSE;
+                     return self->handlers.close_requested(self->config.window.label) ? TRUE : FALSE;
+                   }),
+                   this);
+
+  build_web_view();
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  if (w.visible) {
+    gtk_widget_show_all(window);
+    if (w.focused) gtk_window_present(GTK_WINDOW(window));
+  }
+}
+
+std::string GtkShell::Impl::data_dir() const {
+  auto base = user_data_dir();
+  if (!base || base->empty()) return {};
+  return *base + "/" + options.identifier;
+}
+
+// ---- GtkShell ------------------------------------------------------------------
+
+GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  impl_->app = gtk_application_new(impl_->options.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_signal_connect(impl_->app, "command-line",
+                   G_CALLBACK(+[](GApplication*, GApplicationCommandLine* cmdline, gpointer data) -> int {
+                     auto* self = static_cast<Impl*>(data);
+                     if (!self->started) {
+                       self->activate_first(cmdline);
+                       return 0;
+                     }
+                     // A later launch: its arguments reach us here; it then ends with 0.
+                     std::vector<std::string> argv = arguments_of(cmdline);
+                     const char* cwd = g_application_command_line_get_cwd(cmdline);
+                     if (self->handlers.second_instance) self->handlers.second_instance(argv, cwd ? cwd : "");
+                     return 0;
+                   }),
+                   impl_.get());
+}
+
+GtkShell::~GtkShell() = default;
+
+void GtkShell::register_facility(const std::string& name) {
+  impl_->facilities.push_back(name);
+  spdlog::debug("Shell facility registered: {}", name);
+}
+
+bool GtkShell::another_instance_runs() {
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(impl_->app), nullptr, &error)) {
+    // No session bus: run on our own, without the guard.
+    spdlog::warn("Single-instance guard unavailable: {}", gerror_text(error));
+    return false;
+  }
+  return g_application_get_is_remote(G_APPLICATION(impl_->app));
+}
+
+int GtkShell::forward(int argc, char** argv) { return g_application_run(G_APPLICATION(impl_->app), argc, argv); }
+
+void GtkShell::set_handlers(ShellHandlers handlers) { impl_->handlers = std::move(handlers); }
+
+void GtkShell::configure(AppConfig config, std::shared_ptr<const AssetIndex> assets) {
+  impl_->config = std::move(config);
+  impl_->assets = std::move(assets);
+}
+
+int GtkShell::run(int argc, char** argv) {
+  int status = g_application_run(G_APPLICATION(impl_->app), argc, argv);
+  impl_->shutting_down = true;
+  return status != 0 ? status : impl_->exit_code;
+}
+
+bool GtkShell::restart_requested() const { return impl_->restart; }
+
+void GtkShell::exec_restart(int argc, char** argv) {
+  // Leave the bus first so the new process becomes the running instance.
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(impl_->app)))
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  execv("/proc/self/exe", args.data());
+  spdlog::error("Restart failed: {}", std::strerror(errno));
+}
+
+std::optional<std::string> GtkShell::emit(const std::string& event, const std::string& payload_json) {
+  if (impl_->shutting_down) return std::string("the window is gone");
+  bool schedule = false;
+  {
+    std::lock_guard l(impl_->events_mutex);
+    impl_->events.emplace_back(event, payload_json);
+    if (!impl_->events_scheduled) impl_->events_scheduled = schedule = true;
+  }
+  if (schedule) {
+    Impl* self = impl_.get();
+    // Always through the loop, so events from every thread keep one order.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          static_cast<Impl*>(data)->flush_events();
+          return G_SOURCE_REMOVE;
+        },
+        self, nullptr);
+  }
+  return std::nullopt;
+}
+
+void GtkShell::show_main_window() {
+  impl_->post([self = impl_.get()] {
+    if (self->window) gtk_widget_show(self->window);
+  });
+}
+
+void GtkShell::hide_main_window() {
+  impl_->post([self = impl_.get()] {
+    if (self->window) gtk_widget_hide(self->window);
+  });
+}
+
+void GtkShell::focus_main_window() {
+  impl_->post([self = impl_.get()] {
+    if (!self->window) return;
+    gtk_window_present(GTK_WINDOW(self->window));
+    if (self->view) gtk_widget_grab_focus(GTK_WIDGET(self->view));
+  });
+}
+
+void GtkShell::unminimize_main_window() {
+  impl_->post([self = impl_.get()] {
+    if (self->window) gtk_window_deiconify(GTK_WINDOW(self->window));
+  });
+}
+
+std::optional<std::string> GtkShell::set_up_tray(TraySpec spec) {
+  return impl_->call([&] { return impl_->build_tray(std::move(spec)); });
+}
+
+std::optional<std::string> GtkShell::register_shortcut(const std::string& accelerator,
+                                                       std::function<void(bool)> handler) {
+  return impl_->call([&] { return impl_->bind_shortcut(accelerator, std::move(handler)); });
+}
+
+std::optional<std::string> GtkShell::notify(const std::string& title, const std::string& body) {
+  return impl_->call([&] { return impl_->show_notification(title, body); });
+}
+
+std::optional<std::string> GtkShell::open_url(const std::string& url) {
+  return impl_->call([&] { return impl_->launch_url(url); });
+}
+
+std::optional<std::string> GtkShell::open_path(const std::string& path) {
+  return impl_->call([&] { return impl_->launch_path(path); });
+}
+
+std::optional<std::string> GtkShell::reveal_path(const std::string& path) {
+  return impl_->call([&] { return impl_->reveal(path); });
+}
+
+std::optional<std::string> GtkShell::app_data_dir() {
+  std::string dir = impl_->data_dir();
+  if (dir.empty()) return std::nullopt;
+  return dir;
+}
+
+std::vector<std::string> GtkShell::current_deep_links() {
+  std::lock_guard l(impl_->links_mutex);
+  return impl_->first_deep_links;
+}
+
+void GtkShell::exit(int code) {
+  impl_->post([self = impl_.get(), code] {
+    self->exit_code = code;
+    g_application_quit(G_APPLICATION(self->app));
+  });
+}
+
+void GtkShell::restart() {
+  impl_->post([self = impl_.get()] {
+    self->restart = true;
+    g_application_quit(G_APPLICATION(self->app));
+  });
+}
+
+}  // namespace corvane::gtk

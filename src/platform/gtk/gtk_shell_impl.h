@@ -1,0 +1,126 @@
+// The GTK shell's inner state, shared by its source files. Everything here
+// is touched on the main thread only, except where a member says otherwise.
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gtk/gtk_shell.h"
+
+namespace corvane::gtk {
+
+// The scheme and host the embedded page is served under.
+inline constexpr const char* kAssetScheme = "corvane-app";
+inline constexpr const char* kAssetOrigin = "corvane-app://localhost";
+
+class SecretStore;
+
+struct GtkShell::Impl {
+  explicit Impl(ShellOptions o);
+  ~Impl();
+
+  ShellOptions options;
+  AppConfig config;
+  std::shared_ptr<const AssetIndex> assets;
+  ShellHandlers handlers;
+  std::vector<std::string> facilities;
+  std::thread::id main_thread = std::this_thread::get_id();
+
+  GtkApplication* app = nullptr;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitWebContext* context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  bool started = false;
+  int exit_code = 0;
+  bool restart = false;
+  std::vector<std::string> first_argv;
+  std::vector<std::string> first_deep_links;  // read on the main thread, copied under the mutex
+  std::mutex links_mutex;
+
+  // The token that the top frame's bridge adds to every message; sub-frames
+  // never see it.
+  std::string bridge_token;
+
+  // Events waiting for the main loop (any thread), then for the page to load.
+  std::mutex events_mutex;
+  std::deque<std::pair<std::string, std::string>> events;
+  bool events_scheduled = false;
+  bool page_ready = false;
+  std::deque<std::pair<std::string, std::string>> held_events;
+  std::atomic<bool> shutting_down{false};
+
+  // The last button press on the web view (for window dragging).
+  struct Press {
+    guint button;
+    gint x_root, y_root;
+    guint32 time;
+  };
+  std::optional<Press> last_press;
+
+  // File drops: the URIs offered by the current drag, and whether it was dropped.
+  GdkDragContext* dropped_context = nullptr;
+
+  // Tray, shortcut.
+  GObject* indicator = nullptr;
+  GtkWidget* tray_menu = nullptr;
+  TraySpec tray;
+  std::function<void(bool)> shortcut_handler;
+  std::string shortcut_keys;
+
+  std::unique_ptr<SecretStore> store;
+
+  bool on_main() const { return std::this_thread::get_id() == main_thread; }
+
+  // Runs `fn` on the main thread: at once when already there, else posted.
+  void post(std::function<void()> fn);
+  // Runs `fn` on the main thread and waits for its answer.
+  template <class F>
+  auto call(F fn) -> decltype(fn()) {
+    if (on_main()) return fn();
+    auto task = std::make_shared<std::packaged_task<decltype(fn())()>>(std::move(fn));
+    auto future = task->get_future();
+    post([task] { (*task)(); });
+    return future.get();
+  }
+
+  // gtk_shell.cpp
+  void activate_first(GApplicationCommandLine* cmdline);
+  void build_window();
+  std::string data_dir() const;
+
+  // web_view.cpp
+  void build_web_view();
+  void flush_events();
+  void deliver(const std::string& event, const std::string& payload);
+  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void answer(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, const std::string& text);
+
+  // plugins.cpp
+  void plugin_call(const std::string& cmd, const nlohmann::json& args, Reply reply);
+
+  // tray_indicator.cpp / shortcut.cpp
+  std::optional<std::string> build_tray(TraySpec spec);
+  std::optional<std::string> bind_shortcut(const std::string& accelerator, std::function<void(bool)> handler);
+
+  // desktop.cpp
+  std::optional<std::string> show_notification(const std::string& title, const std::string& body);
+  std::optional<std::string> launch_url(const std::string& url);
+  std::optional<std::string> launch_path(const std::string& path);
+  std::optional<std::string> reveal(const std::string& path);
+};
+
+// Shared texts.
+std::string gerror_text(GError* error);  // frees the error
+
+}  // namespace corvane::gtk

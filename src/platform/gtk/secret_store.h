@@ -1,0 +1,33 @@
+// The protected per-user store (the page's session record): the Secret
+// Service through libsecret. When no Secret Service answers, values live in
+// memory for this run only; nothing is ever written in clear text.
+#pragma once
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace corvane::gtk {
+
+class SecretStore {
+ public:
+  explicit SecretStore(std::string application_id);
+
+  using Done = std::function<void(std::optional<std::string> error, std::optional<std::string> value)>;
+  // Main thread; `done` runs on the main thread.
+  void get(const std::string& key, Done done);
+  void set(const std::string& key, const std::string& value, Done done);
+  void remove(const std::string& key, Done done);
+
+  bool memory_only() const { return memory_only_; }
+  // Called when the Secret Service fails: from then on, memory only.
+  void fall_back(const std::string& why);
+
+  std::string application_id;
+  std::map<std::string, std::string> memory;
+
+ private:
+  bool memory_only_ = false;
+};
+
+}  // namespace corvane::gtk
