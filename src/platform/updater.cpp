@@ -1,0 +1,173 @@
+#include "platform/updater.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/updater_version.h"
+#include "service/http_client.h"
+#include "service/record.h"
+
+namespace corvane {
+namespace {
+
+struct UpdateManifest {
+  std::string version;
+  std::string url;
+  std::string signature;
+  std::optional<std::string> notes;
+  std::optional<std::string> pub_date;
+  static constexpr std::string_view record_name = "UpdateManifest";
+  static constexpr auto fields() {
+    return std::tuple{field("version", &UpdateManifest::version), field("url", &UpdateManifest::url),
+                      field("signature", &UpdateManifest::signature), field("notes", &UpdateManifest::notes),
+                      field("pub_date", &UpdateManifest::pub_date)};
+  }
+};
+
+constexpr std::string_view kTarget = "linux";
+constexpr std::string_view kArch = "x86_64";
+
+void replace_all(std::string& s, std::string_view what, std::string_view with) {
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+    s.replace(at, what.size(), with);
+}
+
+std::string os_error(int err) { return std::strerror(err); }
+
+bool names_version(const std::string& trusted_comment, const std::string& version) {
+  std::istringstream words(trusted_comment);
+  std::string word;
+  while (words >> word)
+    if (word == "version:" + version) return true;
+  return false;
+}
+
+// Writes the new program beside the old one and renames it over it, so the
+// installed file is always either the old or the new program, whole.
+std::optional<std::string> replace_program(const std::string& target, const std::string& bytes) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::path(target).parent_path();
+  if (dir.empty()) dir = ".";
+  mode_t mode = 0755;
+  struct stat st{};
+  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+  std::string tmp = (dir / ".corvane-update-XXXXXX").string();
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return os_error(errno);
+  auto abandon = [&](int err) {
+    close(fd);
+    unlink(tmp.c_str());
+    return os_error(err);
+  };
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return abandon(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return abandon(errno);
+  if (close(fd) != 0) {
+    int err = errno;
+    unlink(tmp.c_str());
+    return os_error(err);
+  }
+  if (rename(tmp.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    unlink(tmp.c_str());
+    return os_error(err);
+  }
+  if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Outcome<std::string> running_program_path() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n < 0) return fail("cannot locate the running program: " + os_error(errno));
+  std::string path(buf, static_cast<std::size_t>(n));
+  // Once replaced, the old file reads as "<path> (deleted)"; the path is
+  // still where the program is installed.
+  constexpr std::string_view deleted = " (deleted)";
+  if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
+  return path;
+}
+
+Outcome<Updater> Updater::create(UpdaterSettings settings) {
+  auto key = decode_minisign_public_key_file(settings.public_key);
+  if (!key) return fail("Invalid updater public key: " + key.error());
+  auto current = parse_semantic_version(settings.current_version);
+  if (!current) return fail("Invalid running version: " + current.error());
+  Updater u;
+  u.key_ = *key;
+  u.current_version_ = settings.current_version;
+  u.manifest_url_ = settings.endpoint;
+  replace_all(u.manifest_url_, "{{target}}", kTarget);
+  replace_all(u.manifest_url_, "{{arch}}", kArch);
+  if (settings.install_path.empty()) {
+    auto exe = running_program_path();
+    if (!exe) return exe.failure();
+    u.install_path_ = *exe;
+  } else {
+    u.install_path_ = settings.install_path;
+  }
+  return u;
+}
+
+Outcome<std::optional<AvailableUpdate>> Updater::check() const {
+  HttpClient client(ClientConfig{{{"Accept", "application/json"}}, Millis(30'000), Millis(15'000)});
+  HttpRequest request;
+  request.url = manifest_url_;
+  auto response = client.send(request);
+  if (!response) return fail("Could not fetch the update manifest: " + response.error());
+  if (response->status == 204) return std::optional<AvailableUpdate>{};
+  if (response->status < 200 || response->status > 299)
+    return fail("Update server answered HTTP " + std::to_string(response->status));
+  auto manifest = read_text<UpdateManifest>(response->body);
+  if (!manifest) return fail("Invalid update manifest: " + manifest.error());
+  auto offered = parse_semantic_version(manifest->version);
+  if (!offered) return fail("Invalid update manifest: " + offered.error());
+  auto current = parse_semantic_version(current_version_);
+  if (compare_versions(*offered, *current) <= 0) return std::optional<AvailableUpdate>{};
+  return std::optional<AvailableUpdate>(AvailableUpdate{manifest->version, current_version_, manifest->url,
+                                                        manifest->signature, manifest->notes, manifest->pub_date});
+}
+
+std::optional<std::string> Updater::download_and_install(const AvailableUpdate& update) const {
+  auto offered = parse_semantic_version(update.version);
+  if (!offered) return "Refusing the update: " + offered.error();
+  if (compare_versions(*offered, *parse_semantic_version(current_version_)) <= 0)
+    return "Refusing version " + update.version + ": it is not newer than " + current_version_;
+
+  HttpClient client(ClientConfig{{}, Millis(600'000), Millis(15'000)});
+  HttpRequest request;
+  request.url = update.url;
+  auto package = client.send(request);
+  if (!package) return "Could not download the update: " + package.error();
+  if (package->status < 200 || package->status > 299)
+    return "Update download failed: HTTP " + std::to_string(package->status);
+
+  auto verified = verify_minisign(key_, update.signature, package->body);
+  if (!verified) return "Update signature refused: " + verified.error();
+  if (!names_version(*verified, update.version))
+    return "Update signature refused: its trusted comment does not name version " + update.version;
+
+  if (auto err = replace_program(install_path_, package->body)) return "Could not install the update: " + *err;
+  return std::nullopt;
+}
+
+}  // namespace corvane

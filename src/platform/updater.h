@@ -1,0 +1,66 @@
+// The updater: fetches the release manifest for this platform, compares its
+// version with the running one, downloads the package, verifies its minisign
+// signature against the configured key and replaces the installed program.
+//
+// Manifest: JSON at the endpoint, "{{target}}" and "{{arch}}" filled in with
+// "linux" and "x86_64":
+//   {"version": "0.3.17", "url": "https://.../corvane-desktop",
+//    "signature": "<the text of the package's .minisig file>",
+//    "notes": "...", "pub_date": "..."}            (notes, pub_date optional)
+// An answer 204 (No Content) means there is no update.
+//
+// Package: the program's executable itself. Its signature's trusted comment
+// must name the version it carries as a "version:X.Y.Z" word, so a manifest
+// cannot pass an older signed package off as a newer one.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/minisign.h"
+#include "service/outcome.h"
+
+namespace corvane {
+
+struct UpdaterSettings {
+  std::string endpoint;         // may hold "{{target}}" and "{{arch}}"
+  std::string public_key;       // Base64 of the minisign public-key file
+  std::string current_version;  // the running program's version
+  std::string install_path;     // the file to replace; empty: the running program
+};
+
+struct AvailableUpdate {
+  std::string version;
+  std::string current_version;
+  std::string url;
+  std::string signature;
+  std::optional<std::string> notes;
+  std::optional<std::string> pub_date;
+};
+
+class Updater {
+ public:
+  // Fails when the key cannot be read or the installed program not found.
+  static Outcome<Updater> create(UpdaterSettings settings);
+
+  // Nothing when the manifest offers no newer version.
+  Outcome<std::optional<AvailableUpdate>> check() const;
+
+  // Downloads, verifies and installs; an error text when anything fails, in
+  // which case the installed program is left as it was.
+  std::optional<std::string> download_and_install(const AvailableUpdate& update) const;
+
+  const std::string& manifest_url() const { return manifest_url_; }
+  const std::string& install_path() const { return install_path_; }
+
+ private:
+  Updater() = default;
+  std::string manifest_url_;
+  std::string current_version_;
+  std::string install_path_;
+  MinisignPublicKey key_;
+};
+
+// The running program's own file (the target of /proc/self/exe).
+Outcome<std::string> running_program_path();
+
+}  // namespace corvane
