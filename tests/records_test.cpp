@@ -139,3 +139,12 @@ TEST(Records, UntypedValuesAreWrittenWithSortedKeys) {
   // Invalid UTF-8 is replaced, never thrown on.
   EXPECT_NO_THROW(dump_json(json(std::string("\xff\xfe"))));
 }
+
+TEST(Records, DeepNestingIsRefusedNotACrash) {
+  std::string deep(100000, '[');
+  auto r = read_text<json>(deep + std::string(100000, ']'));
+  ASSERT_FALSE(r.ok());
+  EXPECT_FALSE(parse_json_value(deep).has_value());
+  auto fine = read_text<json>(std::string(100, '[') + std::string(100, ']'));
+  EXPECT_TRUE(fine.ok());
+}

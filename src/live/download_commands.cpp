@@ -3,7 +3,6 @@
 // list exported to a file the user chose.
 #include <algorithm>
 
-#include "live/download_fetch.h"
 #include "live/download_store.h"
 #include "live/file_name_sanitizer.h"
 #include "live/open_result.h"
@@ -18,16 +17,14 @@ namespace {
 
 // GET through the API client with the download's own 120 s for the whole
 // transfer. The body of a failed status is not read.
-Outcome<Fetched> download(const Token& token, const std::string& path) {
+Outcome<HttpResponse> download(const Token& token, const std::string& path) {
   auto client = build_api_client(token);
   if (!client) return client.failure();
   HttpRequest req;
   req.method = "GET";
   req.url = api_url(path);
   req.timeout = service_timeouts().download;
-  Fetched f = fetch_whole(*client, req, success_only);
-  if (f.send_error) return fail("Network error: " + *f.send_error);
-  return f;
+  return send_request(*client, req, success_body);
 }
 
 // Steps 2 to 7 of both opens: fetch, save under `folder` (cleaned segments

@@ -2,7 +2,6 @@
 // bridge endpoints, polled with cursors the page keeps.
 #include <spdlog/spdlog.h>
 
-#include "live/download_fetch.h"
 #include "service/base_url.h"
 #include "service/inbox_records.h"
 #include "service/inbox_submit_payload.h"
@@ -18,39 +17,23 @@ constexpr std::uint32_t kPageSize = 50;
 
 // POSTs the JSON text `body` to `path` with the API client and reads the
 // answer, the body only for the statuses `wanted` names.
-Outcome<Fetched> bridge_post(const Token& token, std::string_view path, std::string body, const BodyWanted& wanted) {
-  auto client = build_api_client(token);
-  if (!client) return client.failure();
-  HttpRequest req;
-  req.method = "POST";
-  req.url = api_url(path);
-  req.json_body = std::move(body);
-  Fetched f = fetch_whole(*client, req, wanted);
-  if (f.send_error) return fail("Network error: " + *f.send_error);
-  return f;
-}
-
-// A body that did not arrive whole, or is not the record: "Parse error: {}".
-template <class T>
-Outcome<T> read_success_body(const Fetched& f) {
-  if (f.body_error) return fail("Parse error: " + *f.body_error);
-  auto v = read_text<T>(f.body);
-  if (!v) return fail(parse_error());
-  return v;
+Outcome<HttpResponse> bridge_post(const Token& token, std::string_view path, std::string body,
+                                  const BodyWanted& wanted) {
+  return api_request(token, "POST", path, std::move(body), wanted);
 }
 
 // The three reading commands: a failed status is logged and reported with an
 // excerpt of the body; success is read as T.
 template <class T>
 Outcome<T> bridge_read(const Token& token, std::string_view path, const json& body, std::string_view what) {
-  auto f = bridge_post(token, path, dump_json(body), every_status);
+  auto f = bridge_post(token, path, dump_json(body), BodyWanted{});
   if (!f) return f.failure();
   if (!is_success(f->status)) {
     std::string excerpt = body_excerpt(f->body_error ? std::string_view() : std::string_view(f->body));
     spdlog::error("{} failed ({}): {}", what, f->status, excerpt);
     return fail("API error: HTTP " + std::to_string(f->status) + " (" + excerpt + ")");
   }
-  return read_success_body<T>(*f);
+  return read_body<T>(*f);
 }
 
 json cursor_value(const std::optional<std::string>& cursor) { return cursor ? json(*cursor) : json(nullptr); }
@@ -68,7 +51,7 @@ Result poll_desktop_notifications(App& app, std::optional<std::string> cursor) {
 Result ack_desktop_notifications(App& app, std::vector<std::string> ids) {
   Token token = current_token(app.state);
   if (!token) return Result::error(std::string(kNotAuthenticated));
-  auto f = bridge_post(token, "/bridge/desktop/notifications/ack", dump_json(json{{"ids", ids}}), success_only);
+  auto f = bridge_post(token, "/bridge/desktop/notifications/ack", dump_json(json{{"ids", ids}}), success_body);
   if (!f) return f.failure();
   if (!is_success(f->status)) return Result::error(api_status_error(f->status));
   if (f->body_error) return Result::error("Parse error: " + *f->body_error);
@@ -102,10 +85,10 @@ Result poll_inbox_events(App& app, std::optional<std::string> cursor, std::optio
 Result ack_inbox_item(App& app, std::string item_id) {
   Token token = current_token(app.state);
   if (!token) return Result::error(std::string(kNotAuthenticated));
-  auto f = bridge_post(token, "/bridge/inbox/ack", dump_json(json{{"ids", json::array({item_id})}}), success_only);
+  auto f = bridge_post(token, "/bridge/inbox/ack", dump_json(json{{"ids", json::array({item_id})}}), success_body);
   if (!f) return f.failure();
   if (!is_success(f->status)) return Result::error(api_status_error(f->status));
-  auto r = read_success_body<InboxAckResponse>(*f);
+  auto r = read_body<InboxAckResponse>(*f);
   if (!r) return r.failure();
   return Result::of(*r);
 }
@@ -123,13 +106,13 @@ Result submit_to_inbox(App& app, InboxSubmitPayload payload) {
   auto sent = bridge_post(token, "/bridge/inbox", to_json_text(payload),
                           [](long status) { return status != 401 && status != 403; });
   if (!sent) return sent.failure();
-  const Fetched& f = *sent;
+  const HttpResponse& f = *sent;
   if (f.status == 401 || f.status == 403) return Result::error("not_authenticated");
   if (!is_success(f.status)) {
     spdlog::error("Inbox submit failed ({}): {}", f.status, f.body_error ? std::string() : f.body);
     return Result::error("Server error: HTTP " + std::to_string(f.status));
   }
-  auto r = read_success_body<InboxSubmitResponse>(f);
+  auto r = read_body<InboxSubmitResponse>(f);
   if (!r) return r.failure();
   spdlog::info("Inbox item created: id={}", r->id.value_or("?"));
   return Result::of(*r);

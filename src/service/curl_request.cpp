@@ -153,7 +153,7 @@ std::string CurlRequest::describe(CURLcode code) const {
 
 std::string CurlRequest::describe_body(CURLcode code) const {
   std::string text = describe(code);
-  return "error reading a body from connection" + text.substr(text.find(':'));
+  return "error reading response body" + text.substr(text.find(':'));
 }
 
 size_t CurlRequest::on_part_read(char* buffer, size_t size, size_t n, void* part) {

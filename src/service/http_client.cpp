@@ -8,23 +8,24 @@ namespace corvane {
 
 HttpClient::HttpClient(ClientConfig config) : config_(std::move(config)) {}
 
-namespace {
-size_t append_body(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
-}  // namespace
-
-Outcome<HttpResponse> HttpClient::send(const HttpRequest& request) const {
-  detail::CurlRequest req(config_, request);
-  if (!req.setup_error().empty()) return fail(req.setup_error());
+// A whole response is a stream read to its end: the status is known as soon
+// as the headers are, so a body cut short is told apart from no answer.
+Outcome<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyWanted& wanted) const {
   HttpResponse response;
-  curl_easy_setopt(req.handle(), CURLOPT_WRITEFUNCTION, &append_body);
-  curl_easy_setopt(req.handle(), CURLOPT_WRITEDATA, &response.body);
-  CURLcode code = curl_easy_perform(req.handle());
-  if (code != CURLE_OK) return fail(req.describe(code));
-  curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &response.status);
-  response.headers = std::move(req.response_headers);
+  StreamHandler handler;
+  handler.on_status = [&](long status) {
+    response.status = status;
+    return !wanted || wanted(status);
+  };
+  handler.on_data = [&](std::string_view chunk) {
+    response.body.append(chunk);
+    return true;
+  };
+  StreamOutcome end = stream(request, handler);
+  if (!end.status_seen) return fail(end.error);
+  response.status = end.status;
+  response.headers = std::move(end.headers);
+  if (end.end == StreamEnd::failed) response.body_error = end.error;
   return response;
 }
 
@@ -133,6 +134,7 @@ StreamOutcome HttpClient::stream(const HttpRequest& request, const StreamHandler
     curl_multi_poll(multi, nullptr, 0, static_cast<int>(handler.poll_interval.count()), nullptr);
   }
   out.status_seen = state.status_seen;
+  out.headers = std::move(req.response_headers);
   out.status = state.status;
   if (!out.status_seen) curl_easy_getinfo(req.handle(), CURLINFO_RESPONSE_CODE, &out.status);
   curl_multi_remove_handle(multi, req.handle());

@@ -52,9 +52,18 @@ struct HttpRequest {
 struct HttpResponse {
   long status = 0;
   std::vector<HttpHeader> headers;
-  std::string body;
+  std::string body;                       // what arrived of it
+  // The status arrived but the body broke off or ran out of time on the way.
+  std::optional<std::string> body_error;
   std::optional<std::string> header(std::string_view name) const;  // case-insensitive
 };
+
+// Which answers have their body read, by status (every answer's when empty);
+// for the others only the status is taken and the body is not waited for.
+using BodyWanted = std::function<bool(long status)>;
+inline bool success_body(long status) { return status >= 200 && status <= 299; }
+inline bool failure_body(long status) { return !success_body(status); }
+inline bool no_body(long) { return false; }
 
 // Live handling of a streamed response.
 struct StreamHandler {
@@ -80,6 +89,7 @@ struct StreamOutcome {
   StreamEnd end = StreamEnd::finished;
   long status = 0;
   bool status_seen = false;  // on_status was called (a response arrived)
+  std::vector<HttpHeader> headers;  // of the final response
   std::string error;         // the failure's description when end == failed
 };
 
@@ -87,8 +97,9 @@ class HttpClient {
  public:
   explicit HttpClient(ClientConfig config = {});
 
-  // The whole response, or the failure's description.
-  Outcome<HttpResponse> send(const HttpRequest& request) const;
+  // The response, or the failure's description when no answer arrived. A
+  // body that fails after the status is reported in `body_error`.
+  Outcome<HttpResponse> send(const HttpRequest& request, const BodyWanted& wanted = {}) const;
   // Streams the response body to the handler.
   StreamOutcome stream(const HttpRequest& request, const StreamHandler& handler) const;
 

@@ -31,6 +31,7 @@ class TrackingSax {
   bool binary(json::binary_t& v) { before_value(); return dom_.binary(v); }
 
   bool start_object(std::size_t n) {
+    if (too_deep()) return false;
     std::string p = child_pointer();
     frames_.push_back(Frame{true, std::move(p), {}, {}, 0});
     return dom_.start_object(n);
@@ -43,6 +44,7 @@ class TrackingSax {
   }
   bool end_object() { frames_.pop_back(); return dom_.end_object(); }
   bool start_array(std::size_t n) {
+    if (too_deep()) return false;
     std::string p = child_pointer();
     frames_.push_back(Frame{false, std::move(p), {}, {}, 0});
     return dom_.start_array(n);
@@ -65,6 +67,13 @@ class TrackingSax {
     std::string current_key;
     std::size_t next_index;
   };
+
+  // A value nested deeper than this could not be written back safely.
+  bool too_deep() {
+    if (frames_.size() < kMaxJsonDepth) return false;
+    error_ = "recursion limit exceeded";
+    return true;
+  }
 
   // Pointer of the value that is about to start inside the current container;
   // advances the array index.

@@ -59,21 +59,21 @@ HttpClient build_login_client() {
 
 Token current_token(AppState& state) { return state.auth_token.get(); }
 
-Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& request) {
-  auto r = client.send(request);
+Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& request, const BodyWanted& wanted) {
+  auto r = client.send(request, wanted);
   if (!r) return fail("Network error: " + r.error());
   return r;
 }
 
 Outcome<HttpResponse> api_request(const Token& token, std::string_view method, std::string_view path,
-                                  std::optional<std::string> json_body) {
+                                  std::optional<std::string> json_body, const BodyWanted& wanted) {
   auto client = build_api_client(token);
   if (!client) return client.failure();
   HttpRequest req;
   req.method = std::string(method);
   req.url = api_url(path);
   req.json_body = std::move(json_body);
-  return send_request(*client, req);
+  return send_request(*client, req, wanted);
 }
 
 std::string api_status_error(long status) { return "API error: HTTP " + std::to_string(status); }
@@ -95,9 +95,8 @@ std::string body_excerpt(std::string_view body) {
 std::string parse_error() { return "Parse error: " + std::string(kDecodeError); }
 
 std::optional<json> read_body_lenient(const HttpResponse& response) {
-  auto v = parse_json_text(response.body);
-  if (!v) return std::nullopt;
-  return std::move(v->value);
+  if (response.body_error) return std::nullopt;
+  return parse_json_value(response.body);
 }
 
 }  // namespace corvane

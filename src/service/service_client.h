@@ -45,13 +45,16 @@ HttpClient build_login_client();
 // The session token, copied under its lock.
 Token current_token(AppState& state);
 
-// Sends and maps a transport failure to "Network error: {}".
-Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& request);
+// Sends and maps "no answer" to "Network error: {}"; a body that breaks off
+// after the status stays in the response's `body_error`.
+Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& request,
+                                   const BodyWanted& wanted = {});
 
 // A JSON request through the API-header client for `token`:
 // method, base URL + path, optional JSON body text.
 Outcome<HttpResponse> api_request(const Token& token, std::string_view method, std::string_view path,
-                                  std::optional<std::string> json_body = std::nullopt);
+                                  std::optional<std::string> json_body = std::nullopt,
+                                  const BodyWanted& wanted = {});
 
 // Success is a status of 200-299.
 inline bool is_success(long status) { return status >= 200 && status <= 299; }
@@ -65,15 +68,18 @@ std::string body_excerpt(std::string_view body);
 inline constexpr std::string_view kDecodeError = "error decoding response body";
 std::string parse_error();  // "Parse error: error decoding response body"
 
-// Reads a success body as record T, or fails with parse_error().
+// Reads a success body as record T: "Parse error: {}" with the transfer's
+// failure when the body did not arrive whole, else parse_error().
 template <class T>
 Outcome<T> read_body(const HttpResponse& response) {
+  if (response.body_error) return fail("Parse error: " + *response.body_error);
   auto v = read_text<T>(response.body);
   if (!v) return fail(parse_error());
   return v;
 }
 
-// Reads the body as any JSON value; nothing when it is not JSON.
+// Reads the body as any JSON value; nothing when it is not JSON or did not
+// arrive whole.
 std::optional<json> read_body_lenient(const HttpResponse& response);
 
 }  // namespace corvane

@@ -20,43 +20,15 @@ namespace corvane {
 // The error of every workspace command called while signed out.
 inline constexpr std::string_view kNotAuthenticated = "not_authenticated";
 
-// Whether a command looks at the body of the answer.
-enum class BodyUse {
-  always,
-  on_failure,  // only when the status is outside 200-299
-  never,
-};
-
-struct ServiceReply {
-  long status = 0;
-  std::string body;                         // empty when it was not read
-  std::optional<std::string> body_failure;  // why the body could not be read whole
-};
-
-// One JSON request through the API client for `token`; fails with
+// A JSON request with the session token through the API client; fails with
+// "not_authenticated" (nothing sent) when there is no session, and with
 // "Network error: {}" when no answer arrived.
-Outcome<ServiceReply> service_request(const Token& token, std::string_view method, std::string_view path,
-                                      std::optional<std::string> json_body, BodyUse use);
-
-// The same with the session token; fails with "not_authenticated" (nothing
-// sent) when there is no session.
-Outcome<ServiceReply> signed_in_request(App& app, std::string_view method, std::string_view path,
+Outcome<HttpResponse> signed_in_request(App& app, std::string_view method, std::string_view path,
                                         std::optional<std::string> json_body = std::nullopt,
-                                        BodyUse use = BodyUse::always);
+                                        const BodyWanted& wanted = {});
 
-// The body as any JSON value; nothing when it is unreadable or not JSON.
-std::optional<json> reply_json(const ServiceReply& reply);
 // The body as any JSON value, or "Parse error: {}".
-Outcome<json> reply_json_required(const ServiceReply& reply);
-
-// The body as record T, or "Parse error: {}".
-template <class T>
-Outcome<T> read_reply(const ServiceReply& reply) {
-  if (reply.body_failure) return fail("Parse error: " + *reply.body_failure);
-  auto v = read_text<T>(reply.body);
-  if (!v) return fail(parse_error());
-  return v;
-}
+Outcome<json> reply_json_required(const HttpResponse& reply);
 
 // The service's own words for a refusal: the "error" member of a JSON object
 // body when it is a string (even an empty one).
@@ -64,7 +36,7 @@ std::optional<std::string> service_error(const std::optional<json>& body);
 
 // The error of a refused action: the service's own words, else `fixed`.
 std::string failed_action(const std::optional<json>& body, std::string_view fixed);
-std::string failed_action(const ServiceReply& reply, std::string_view fixed);
+std::string failed_action(const HttpResponse& reply, std::string_view fixed);
 
 // An action whose success answers null: the body is read only on refusal,
 // which fails with the service's words, else `fixed`.

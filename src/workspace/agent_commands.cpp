@@ -19,7 +19,7 @@ Result list_team_agents(App& app) {
   auto r = signed_in_request(app, "GET", "/desktop/agents");
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
-  auto answer = read_reply<DesktopAgentsResponse>(*r);
+  auto answer = read_body<DesktopAgentsResponse>(*r);
   if (!answer) return answer.failure();
   return Result::of(answer->agents.value_or(std::vector<DesktopAgent>{}));
 }
@@ -50,7 +50,7 @@ Result null_action(App& app, const std::string& path, const json& body, std::str
 Result json_action(App& app, const std::string& path, const json& body, std::string_view failure) {
   auto r = signed_in_request(app, "POST", path, dump_json(body));
   if (!r) return r.failure();
-  auto value = reply_json(*r);
+  auto value = read_body_lenient(*r);
   if (is_success(r->status)) return json_result(value);
   return Result::error(failed_action(value, failure));
 }

@@ -14,7 +14,7 @@ Result track_analytics(App& app, std::string event_name, std::optional<json> pro
             {"properties", properties.value_or(json::object())},
             {"providers", json::array({"appizer"})},
             {"source", "desktop"}};
-  (void)service_request(token, "POST", "/app/analytics/track", dump_json(body), BodyUse::never);
+  (void)api_request(token, "POST", "/app/analytics/track", dump_json(body), no_body);
   return Result::null();
 }
 

@@ -41,7 +41,7 @@ Result connect_composio_app(App& app, std::string toolkit_slug) {
   json body{{"platform", "desktop"}, {"redirect_scheme", "corvane"}, {"toolkit", toolkit_slug}};
   auto r = signed_in_request(app, "POST", "/app/composio/connect", dump_json(body));
   if (!r) return r.failure();
-  auto value = reply_json(*r);
+  auto value = read_body_lenient(*r);
   if (!is_success(r->status)) return Result::error(failed_action(value, "Failed to create connection link"));
   if (value && value->is_object()) {
     auto it = value->find("redirectUrl");

@@ -54,7 +54,7 @@ Result request_managed_bot_agent(App& app, std::string name, std::string suggest
   if (functionality_descriptor) body["functionalityDescriptor"] = *functionality_descriptor;
   auto r = signed_in_request(app, "POST", "/app/managed-bots/requests", dump_json(body));
   if (!r) return r.failure();
-  auto value = reply_json(*r);
+  auto value = read_body_lenient(*r);
   if (is_success(r->status)) return json_result(value);
   return Result::error(refused_request(value));
 }
