@@ -193,6 +193,22 @@ TEST_F(WatchFolders, SubfolderFilesOnlyWhenRecursiveAlsoInFoldersMadeLater) {
   // And the later folder goes on being watched.
   write_file(deep + "/later/inner/second.txt", "x");
   ASSERT_TRUE(app.shell.wait_for_events("folder-watcher-file-detected", 4));
+
+  // A folder moved out is no longer watched; moved back in, it is watched
+  // under its new name.
+  // (Each move is given time to reach the watcher before files follow.)
+  auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+  fs::rename(deep + "/sub", dir + "/outside");
+  pause();
+  write_file(dir + "/outside/ghost.txt", "x");
+  fs::rename(dir + "/outside", deep + "/back");
+  pause();
+  write_file(deep + "/back/returned.txt", "x");
+  ASSERT_TRUE(app.shell.wait_for_events("folder-watcher-file-detected", 5));
+  settle();
+  auto events = app.shell.events_named("folder-watcher-file-detected");
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(json::parse(events[4].payload).at("path"), deep + "/back/returned.txt");
 }
 
 TEST_F(WatchFolders, TheListItsFileAndTheWatcherFollowTheCommands) {
