@@ -262,7 +262,7 @@ TEST_F(VaultryUpload, FileChangingWhileItIsSent) {
                       std::uint64_t here = 0;
                       bool whole = read([&](const httplib::MultipartFormData&) { ++parts; return true; },
                                         [&](const char*, size_t n) { here += n; return true; });
-                      received = here;
+                      if (whole) received = here;  // a cut-short body may end after the next one
                       res.status = whole ? 200 : 400;
                       res.set_content(R"({"ok":true})", "application/json");
                     });
