@@ -48,6 +48,11 @@ void FakeService::on(const std::string& method, const std::string& path, Handler
   routes_.push_back({method, path, std::move(handler)});
 }
 
+void FakeService::fallback(const std::string& method, const std::string& path, Handler handler) {
+  std::lock_guard l(mutex_);
+  fallbacks_.push_back({method, path, std::move(handler)});
+}
+
 void FakeService::reply(const std::string& method, const std::string& path, int status, std::string body,
                         std::string content_type) {
   on(method, path, [status, body = std::move(body), content_type](const httplib::Request&, httplib::Response& res) {
@@ -70,11 +75,10 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res) {
   {
     std::lock_guard l(mutex_);
     recorded_.push_back(rec);
-    for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
-      if (it->method != req.method) continue;
-      if (std::regex_match(req.path, std::regex(it->pattern))) {
-        handler = it->handler;
-        break;
+    for (const auto* list : {&routes_, &fallbacks_}) {
+      for (auto it = list->rbegin(); !handler && it != list->rend(); ++it) {
+        if (it->method != req.method) continue;
+        if (std::regex_match(req.path, std::regex(it->pattern))) handler = it->handler;
       }
     }
   }

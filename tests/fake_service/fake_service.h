@@ -47,6 +47,9 @@ class FakeService {
   // Routes: `path` is an ECMAScript regular expression matched against the
   // whole path (no query). Later routes win over earlier ones.
   void on(const std::string& method, const std::string& path, Handler handler);
+  // Consulted only when no route matches, so broad defaults never shadow
+  // the routes of other areas whatever the order they were added in.
+  void fallback(const std::string& method, const std::string& path, Handler handler);
   // A canned answer.
   void reply(const std::string& method, const std::string& path, int status, std::string body,
              std::string content_type = "application/json");
@@ -73,6 +76,7 @@ class FakeService {
   mutable std::mutex mutex_;
   mutable std::condition_variable arrived_;
   std::vector<Route> routes_;
+  std::vector<Route> fallbacks_;
   std::vector<RecordedRequest> recorded_;
 };
 
