@@ -3,7 +3,7 @@
 # deep-link schemes, icons).
 
 pkg_check_modules(GTK_APP REQUIRED IMPORTED_TARGET
-  gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1 keybinder-3.0 libnotify libsecret-1)
+  gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1 x11 libnotify libsecret-1)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
 # The page: Vite's build output when there is one, else a placeholder page.

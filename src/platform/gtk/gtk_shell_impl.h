@@ -68,6 +68,10 @@ struct GtkShell::Impl {
   };
   std::optional<Press> last_press;
 
+  // The last web link the user followed (opened in the browser if it would
+  // replace the page).
+  std::string followed_link;
+
   // File drops: the URIs offered by the current drag, and whether it was dropped.
   GdkDragContext* dropped_context = nullptr;
 

@@ -1,6 +1,7 @@
-// The system-wide shortcut through keybinder (X11 key grabs).
+// The system-wide shortcut: a passive key grab on the X root window. The
+// grab reports presses and releases; Caps Lock and Num Lock do not matter.
+#include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#include <keybinder.h>
 #include <spdlog/spdlog.h>
 
 #include <sstream>
@@ -10,71 +11,90 @@
 namespace corvane::gtk {
 namespace {
 
-// "CmdOrCtrl+Shift+C" -> "<Control><Shift>c"; nothing when it does not parse.
-std::optional<std::string> to_gtk_accelerator(const std::string& accel, std::string& why) {
+struct Grab {
+  unsigned keycode = 0;
+  unsigned modifiers = 0;  // X modifier masks
+  GtkShell::Impl* shell = nullptr;
+};
+Grab g_grab;
+
+constexpr unsigned kRelevantMods = ControlMask | ShiftMask | Mod1Mask | Mod4Mask;
+
+// "CmdOrCtrl+Shift+C" -> the key and its X modifier masks.
+bool parse_accelerator(const std::string& accel, guint& keyval, unsigned& mods, std::string& why) {
   std::vector<std::string> parts;
   std::stringstream in(accel);
   for (std::string p; std::getline(in, p, '+');) parts.push_back(p);
   if (parts.empty() || parts.back().empty()) {
     why = "no key in \"" + accel + "\"";
-    return std::nullopt;
+    return false;
   }
-  std::string out;
+  mods = 0;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     std::string m = parts[i];
     for (char& c : m) c = static_cast<char>(g_ascii_tolower(c));
-    if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") out += "<Control>";
-    else if (m == "shift") out += "<Shift>";
-    else if (m == "alt" || m == "option") out += "<Alt>";
-    else if (m == "super" || m == "cmd" || m == "command" || m == "meta") out += "<Super>";
+    if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") mods |= ControlMask;
+    else if (m == "shift") mods |= ShiftMask;
+    else if (m == "alt" || m == "option") mods |= Mod1Mask;
+    else if (m == "super" || m == "cmd" || m == "command" || m == "meta") mods |= Mod4Mask;
     else {
       why = "unknown modifier \"" + parts[i] + "\"";
-      return std::nullopt;
+      return false;
     }
   }
   std::string key = parts.back();
   if (key.size() == 1) key[0] = static_cast<char>(g_ascii_tolower(key[0]));
-  out += key;
-  guint keyval = 0;
-  GdkModifierType mods{};
-  gtk_accelerator_parse(out.c_str(), &keyval, &mods);
-  if (keyval == 0) {
+  keyval = gdk_keyval_from_name(key.c_str());
+  if (keyval == 0 || keyval == GDK_KEY_VoidSymbol) {
     why = "unknown key \"" + parts.back() + "\"";
-    return std::nullopt;
+    return false;
   }
-  return out;
+  return true;
+}
+
+GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer) {
+  auto* e = static_cast<XEvent*>(xevent);
+  if ((e->type != KeyPress && e->type != KeyRelease) || !g_grab.shell) return GDK_FILTER_CONTINUE;
+  if (e->xkey.keycode != g_grab.keycode) return GDK_FILTER_CONTINUE;
+  bool pressed = e->type == KeyPress;
+  // A release is reported with the modifiers already let go at times; a
+  // press must carry exactly the shortcut's modifiers.
+  if (pressed && (e->xkey.state & kRelevantMods) != g_grab.modifiers) return GDK_FILTER_CONTINUE;
+  if (g_grab.shell->shortcut_handler) g_grab.shell->shortcut_handler(pressed);
+  return GDK_FILTER_REMOVE;
 }
 
 }  // namespace
 
 std::optional<std::string> GtkShell::Impl::bind_shortcut(const std::string& accelerator,
                                                          std::function<void(bool)> handler) {
+  guint keyval = 0;
+  unsigned mods = 0;
   std::string why;
-  auto keys = to_gtk_accelerator(accelerator, why);
-  if (!keys) return "invalid shortcut " + accelerator + ": " + why;
+  if (!parse_accelerator(accelerator, keyval, mods, why)) return "invalid shortcut " + accelerator + ": " + why;
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display))
-    return std::string("system-wide shortcuts need an X11 session");
-  static bool initialised = false;
-  if (!initialised) {
-    keybinder_init();
-    initialised = true;
-  }
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return std::string("system-wide shortcuts need an X11 session");
   if (!shortcut_keys.empty()) return "a shortcut is already registered: " + shortcut_keys;
-  shortcut_handler = std::move(handler);
-  gboolean bound = keybinder_bind(
-      keys->c_str(),
-      [](const char*, void* data) {
-        auto* self = static_cast<Impl*>(data);
-        // The grab reports presses only.
-        if (self->shortcut_handler) self->shortcut_handler(true);
-      },
-      this);
-  if (!bound) {
-    shortcut_handler = nullptr;
+
+  Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+  Window root = DefaultRootWindow(dpy);
+  KeyCode keycode = XKeysymToKeycode(dpy, keyval);
+  if (keycode == 0) return "no key on this keyboard for " + accelerator;
+
+  // The same grab with Caps Lock and Num Lock (Mod2) on or off.
+  const unsigned locks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+  gdk_x11_display_error_trap_push(display);
+  for (unsigned lock : locks) XGrabKey(dpy, keycode, mods | lock, root, False, GrabModeAsync, GrabModeAsync);
+  if (gdk_x11_display_error_trap_pop(display) != 0) {
+    gdk_x11_display_error_trap_push(display);
+    for (unsigned lock : locks) XUngrabKey(dpy, keycode, mods | lock, root);
+    gdk_x11_display_error_trap_pop_ignored(display);
     return "the key combination " + accelerator + " is held by another program";
   }
-  shortcut_keys = *keys;
+  g_grab = Grab{keycode, mods, this};
+  shortcut_handler = std::move(handler);
+  gdk_window_add_filter(gdk_get_default_root_window(), on_root_event, nullptr);
+  shortcut_keys = accelerator;
   return std::nullopt;
 }
 

@@ -54,6 +54,9 @@ std::string top_frame_bridge(const std::string& token) {
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
   const token = ")JS" + token + R"JS(";
+  // Held from the window, so the handler object (and this postMessage on
+  // it) is never collected and made anew without it.
+  Object.defineProperty(window, Symbol('corvane-bridge'), { value: handler });
   Object.defineProperty(handler, 'postMessage', {
     value: function postMessage(message) {
       return post({ t: token, m: message }).then((r) =>
@@ -71,6 +74,7 @@ constexpr const char* kSubFrameGuard = R"JS((() => {
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.corvane;
   if (!handler) return;
   try {
+    Object.defineProperty(window, Symbol('corvane-bridge'), { value: handler });
     Object.defineProperty(handler, 'postMessage', {
       value: function postMessage() { return Promise.reject('Refused: the bridge answers only the top frame'); },
       configurable: false, writable: false, enumerable: false,
@@ -109,43 +113,57 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
-bool is_web_link(const char* uri) {
+bool has_scheme(const char* uri, std::initializer_list<const char*> schemes) {
   if (!uri) return false;
   gchar* scheme = g_uri_parse_scheme(uri);
-  bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+  bool found = false;
+  for (const char* s : schemes) found = found || (scheme && g_ascii_strcasecmp(scheme, s) == 0);
   g_free(scheme);
-  return web;
+  return found;
 }
 
-gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+bool is_web_link(const char* uri) { return has_scheme(uri, {"http", "https"}); }
+
+// Navigation rules. The main frame never leaves the embedded page (see the
+// load handler); frames inside it may show web content. A link the user
+// follows to the web from the page opens in the default browser.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                        gpointer data) {
   auto* self = static_cast<GtkShell::Impl*>(data);
   switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (is_app_uri(uri) || has_scheme(uri, {"http", "https", "about", "blob", "data"})) {
+        if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+            is_web_link(uri))
+          self->followed_link = uri;
+        webkit_policy_decision_use(decision);
+      } else {
+        // Dropped files, other programs' schemes, local files.
+        spdlog::debug("Navigation refused: {}", uri ? uri : "");
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
       auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-      if (!new_window && is_app_uri(uri)) {
-        webkit_policy_decision_use(decision);
-        return TRUE;
-      }
-      // A link the user followed to the web opens in the default browser;
-      // nothing else leaves the page.
       if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
           is_web_link(uri)) {
-        if (auto err = self->launch_url(uri)) spdlog::warn("Opening {} failed: {}", uri, *err);
-      } else {
-        spdlog::debug("Navigation refused: {}", uri ? uri : "");
+        if (auto err = self->launch_url(uri)) spdlog::warn("Opening a link failed: {}", *err);
       }
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      // No downloads through the web view.
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+      const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      // Nothing but the embedded page in the main frame, and no downloads.
+      if ((webkit_response_policy_decision_is_main_frame_main_resource(response) && !is_app_uri(uri)) ||
+          !webkit_response_policy_decision_is_mime_type_supported(response)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -258,6 +276,19 @@ void GtkShell::Impl::build_web_view() {
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer d) {
                      auto* self = static_cast<Impl*>(d);
                      if (event == WEBKIT_LOAD_STARTED) {
+                       const char* uri = webkit_web_view_get_uri(self->view);
+                       if (!is_app_uri(uri)) {
+                         // The main frame stays on the embedded page.
+                         std::string target = uri ? uri : "";
+                         webkit_web_view_stop_loading(self->view);
+                         if (!target.empty() && target == self->followed_link) {
+                           if (auto err = self->launch_url(target)) spdlog::warn("Opening a link failed: {}", *err);
+                         } else {
+                           spdlog::debug("Navigation of the page refused: {}", target);
+                         }
+                         self->followed_link.clear();
+                         return;
+                       }
                        self->page_ready = false;
                      } else if (event == WEBKIT_LOAD_FINISHED) {
                        self->page_ready = true;
@@ -378,7 +409,7 @@ void GtkShell::Impl::handle_message(JSCValue* value, WebKitScriptMessageReply* r
   if (!token || !token->is_string() || !same_text(token->get<std::string>(), bridge_token) ||
       !is_app_uri(webkit_web_view_get_uri(view))) {
     spdlog::warn("Bridge message refused: not from the top frame of the program's own page");
-    spdlog::debug("Refused bridge message: {}", dump_json(message));
+    spdlog::debug("Refused bridge message from {}: {}", webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : "", dump_json(message));
     webkit_script_message_reply_return_error_message(reply, bridge_refused_text().c_str());
     return;
   }
