@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libcpp-httplib-dev minisign curl
   xvfb xauth dbus-daemon dbus-x11 gnome-keyring webkit2gtk-driver xdotool
   chromium nodejs npm python3 imagemagick
+  python3-gi gir1.2-glib-2.0 libglib2.0-bin libx11-dev
 )
 
 missing=()
