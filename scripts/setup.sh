@@ -13,9 +13,12 @@ packages=(
   libbrotli-dev brotli
   libgtest-dev libgmock-dev libcpp-httplib-dev minisign curl
   xvfb xauth dbus-daemon dbus-x11 gnome-keyring webkit2gtk-driver xdotool
-  chromium nodejs npm python3 imagemagick
+  chromium python3 imagemagick
   python3-gi gir1.2-glib-2.0 libglib2.0-bin libx11-dev
 )
+# Node.js and npm: Debian's, unless the machine has its own already (such a
+# nodejs package carries npm itself and conflicts with Debian's npm).
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
