@@ -294,11 +294,4 @@ std::string text_lossy(std::string_view bytes) {
   return out;
 }
 
-std::string lowercase_text(std::string_view text) {
-  gchar* lower = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  std::string out(lower);
-  g_free(lower);
-  return out;
-}
-
 }  // namespace corvane

@@ -51,9 +51,8 @@ class FolderWatcher {
 };
 
 // Paths as text: whether the bytes are valid UTF-8, the text with every
-// invalid sequence replaced by U+FFFD, and full Unicode lower-casing.
+// invalid sequence replaced by U+FFFD.
 bool is_valid_text(std::string_view bytes);
 std::string text_lossy(std::string_view bytes);
-std::string lowercase_text(std::string_view text);
 
 }  // namespace corvane

@@ -6,17 +6,29 @@ namespace corvane {
 
 bool is_unicode_letter_or_digit(char32_t c) { return g_unichar_isalnum(static_cast<gunichar>(c)) != FALSE; }
 
-std::string unicode_lower(std::string_view utf8) {
-  if (!g_utf8_validate(utf8.data(), static_cast<gssize>(utf8.size()), nullptr)) {
-    std::string out(utf8);
-    for (char& ch : out)
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+namespace {
+
+// Full case mapping for valid UTF-8; other text has only its ASCII letters
+// changed.
+std::string map_case(std::string_view text, bool upper) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     return out;
   }
-  gchar* lower = g_utf8_strdown(utf8.data(), static_cast<gssize>(utf8.size()));
-  std::string out(lower);
-  g_free(lower);
+  auto len = static_cast<gssize>(text.size());
+  gchar* mapped = upper ? g_utf8_strup(text.data(), len) : g_utf8_strdown(text.data(), len);
+  std::string out(mapped);
+  g_free(mapped);
   return out;
 }
+
+}  // namespace
+
+std::string unicode_lower(std::string_view utf8) { return map_case(utf8, false); }
+std::string unicode_upper(std::string_view utf8) { return map_case(utf8, true); }
 
 }  // namespace corvane

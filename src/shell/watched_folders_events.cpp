@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/unicode_text.h"
+
 namespace corvane {
 namespace {
 
@@ -33,7 +35,7 @@ std::string_view last_component(std::string_view path) {
 bool name_passes(std::string_view name) {
   if (!is_valid_text(name)) return true;
   if (!name.empty() && name.front() == '.') return false;
-  std::string lower = lowercase_text(name);
+  std::string lower = unicode_lower(name);
   for (auto suffix : kPartialSuffixes)
     if (lower.ends_with(suffix)) return false;
   return true;

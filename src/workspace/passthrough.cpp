@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/text_case.h"
+#include "platform/unicode_text.h"
 #include "service/base_url.h"
 #include "service/service_client.h"
 
