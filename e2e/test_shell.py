@@ -269,3 +269,30 @@ def test_protected_store_without_a_secret_service_lives_in_memory():
         p.wait_exit(10)
         again = d.launch()
         check(again.invoke("plugin:store|get", {"key": "k"}) is None, "the value outlived the run")
+
+
+def test_files_dropped_on_the_window_reach_the_page():
+    import subprocess
+    with Desktop("drop") as d:
+        p = d.launch()
+        files = [d.path("a file.txt"), d.path("b.txt")]
+        for f in files:
+            with open(f, "w") as out:
+                out.write("x")
+        # A drag source at the top left, outside the centred window.
+        src = d._spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "drag_source.py"), "10", "10"]
+                       + files, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        check(src.stdout.readline().strip() == "ready", "the drag source did not start")
+        time.sleep(0.3)
+        rect = p.window_rect()
+        cx, cy = rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2
+        for step in (["mousemove", "60", "50"], ["mousedown", "1"], ["mousemove", "80", "70"],
+                     ["mousemove", "200", "200"], ["mousemove", str(cx - 10), str(cy)], ["mousemove", str(cx), str(cy)],
+                     ["mouseup", "1"]):
+            d.xdotool(*step)
+            time.sleep(0.2)
+        events = p.wait_events("file-drop", 1, 10)
+        check(events[0]["payload"] == {"paths": files}, "file-drop %s" % events)
+        time.sleep(0.5)
+        check(p.execute("return location.href") == "corvane-app://localhost/index.html", "the drop replaced the page")
+        check(len(p.events("file-drop")) == 1, "one drop, several events")

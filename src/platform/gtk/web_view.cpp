@@ -310,6 +310,7 @@ void GtkShell::Impl::build_web_view() {
                    G_CALLBACK(+[](GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* sel, guint, guint,
                                   gpointer d) {
                      auto* self = static_cast<Impl*>(d);
+                     spdlog::debug("Drag data received (dropped: {})", ctx == self->dropped_context);
                      if (ctx != self->dropped_context) return;
                      self->dropped_context = nullptr;
                      gchar** uris = gtk_selection_data_get_uris(sel);
@@ -335,6 +336,7 @@ void GtkShell::Impl::build_web_view() {
         auto* self = static_cast<Impl*>(d);
         if (n >= 5 && g_value_get_object(&values[0]) == self->view) {
           auto* ctx = GDK_DRAG_CONTEXT(g_value_get_object(&values[1]));
+          spdlog::debug("Files dropped on the window");
           self->dropped_context = ctx;
           // Ask for the data ourselves; the answer names the dropped files.
           GdkAtom target = gtk_drag_dest_find_target(GTK_WIDGET(self->view), ctx, nullptr);
