@@ -43,8 +43,14 @@ target_compile_options(corvane-desktop PRIVATE -Wno-deprecated-declarations)
 include(GNUInstallDirs)
 set(CORVANE_APP_ID "com.corvane.desktop")
 install(TARGETS corvane-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-configure_file(cmake/corvane-desktop.desktop.in "${CMAKE_BINARY_DIR}/${CORVANE_APP_ID}.desktop" @ONLY)
-install(FILES "${CMAKE_BINARY_DIR}/${CORVANE_APP_ID}.desktop" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Written at install time, so Exec names the program where it is installed
+# (also with `cmake --install --prefix`).
+install(CODE "
+  set(CORVANE_APP_ID ${CORVANE_APP_ID})
+  set(CORVANE_EXEC \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/corvane-desktop\")
+  set(_desktop \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/${CORVANE_APP_ID}.desktop\")
+  message(STATUS \"Installing: \${_desktop}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/cmake/corvane-desktop.desktop.in\" \"\${_desktop}\" @ONLY)")
 install(FILES icons/32x32.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME ${CORVANE_APP_ID}.png)
 install(FILES icons/128x128.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps RENAME ${CORVANE_APP_ID}.png)
 install(FILES icons/128x128@2x.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps RENAME ${CORVANE_APP_ID}.png)
@@ -53,6 +59,8 @@ install(FILES icons/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/
 # (skipped quietly where the tools are missing or DESTDIR stages the install).
 install(CODE "
   if(NOT DEFINED ENV{DESTDIR} OR \"\$ENV{DESTDIR}\" STREQUAL \"\")
-    execute_process(COMMAND update-desktop-database \"${CMAKE_INSTALL_FULL_DATADIR}/applications\" ERROR_QUIET)
-    execute_process(COMMAND gtk-update-icon-cache -f -t \"${CMAKE_INSTALL_FULL_DATADIR}/icons/hicolor\" ERROR_QUIET)
+    execute_process(COMMAND update-desktop-database \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\"
+                    OUTPUT_QUIET ERROR_QUIET)
+    execute_process(COMMAND gtk-update-icon-cache -f -t \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/icons/hicolor\"
+                    OUTPUT_QUIET ERROR_QUIET)
   endif()")

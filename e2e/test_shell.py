@@ -296,3 +296,29 @@ def test_files_dropped_on_the_window_reach_the_page():
         time.sleep(0.5)
         check(p.execute("return location.href") == "corvane-app://localhost/index.html", "the drop replaced the page")
         check(len(p.events("file-drop")) == 1, "one drop, several events")
+
+
+def test_installed_scheme_handler_reaches_the_running_program():
+    import subprocess
+    from harness import BUILD
+    with Desktop("install") as d:
+        prefix = d.path("prefix")
+        r = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], capture_output=True, text=True,
+                           timeout=120)
+        check(r.returncode == 0, "install failed: " + r.stdout[-1500:] + r.stderr[-1500:])
+        desktop_file = os.path.join(prefix, "share", "applications", APP_ID + ".desktop")
+        with open(desktop_file) as f:
+            entry = f.read()
+        check("MimeType=x-scheme-handler/corvane;x-scheme-handler/brindlefox;" in entry, entry)
+        check("Exec=%s/bin/corvane-desktop %%U" % prefix in entry, entry)
+        for size in ("32x32", "128x128", "256x256"):
+            check(os.path.exists(os.path.join(prefix, "share", "icons", "hicolor", size, "apps", APP_ID + ".png")),
+                  "no %s icon" % size)
+        d.env["XDG_DATA_DIRS"] = os.path.join(prefix, "share") + ":" + d.env["XDG_DATA_DIRS"]
+        p = d.launch()
+        links = ["corvane://auth/callback?code=one", "brindlefox://auth/callback?code=two"]
+        for link in links:
+            r = d.run(["gio", "open", link])
+            check(r.returncode == 0, "gio open %s: %s" % (link, r.stderr))
+        events = p.wait_events("bf-deep-link-forwarded", 2, 20)
+        check([e["payload"] for e in events] == [[links[0]], [links[1]]], "forwarded %s" % events)
