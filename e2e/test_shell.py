@@ -186,6 +186,7 @@ def test_second_launch_forwards_links_and_paths_in_order():
         check(payloads["bf-vaultry-deep-link"] == ["brindlefox://vaultry/upload?paths=%2Ftmp%2Fz"], "upload link")
         check(payloads["bf-vaultry-cli-upload"] == ["a", "b"], "paths %s" % payloads["bf-vaultry-cli-upload"])
         check(p.log_lines("Secondary launch intercepted with argv: ["), "the second launch was not logged")
+        check("code=abc" not in p.log(), "the sign-in code is in the log")
         check(p.log_lines("CLI --vaultry-upload forwarded 2 paths"), "count line")
         # The window came back.
         wait_until(lambda: p.x_window() is not None, 10, message="the window to show")

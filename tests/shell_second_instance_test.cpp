@@ -72,7 +72,7 @@ TEST(SecondInstance, ThreeEventsInOrderAfterTheWindowIsBroughtForward) {
   EXPECT_EQ(lines[0],
             "info|Secondary launch intercepted with argv: [\"/usr/bin/corvane-desktop\", \"--vaultry-upload\", "
             "\"a\", \"b\", \"-x\", \"c\", \"corvane://vaultry/upload?paths=%2Ftmp%2Fz\", "
-            "\"brindlefox://auth/callback?code=9\"]");
+            "\"brindlefox://auth/callback?[redacted]\"]");
   EXPECT_EQ(lines[1], "info|CLI --vaultry-upload forwarded 2 paths");
 }
 
@@ -83,6 +83,13 @@ TEST(SecondInstance, NothingToForward) {
   EXPECT_EQ(app.shell.actions(), (Args{"show", "unminimize", "focus"}));
   EXPECT_TRUE(app.shell.events().empty());
   EXPECT_EQ(log.lines(), Args{"info|Secondary launch intercepted with argv: [\"/usr/bin/corvane-desktop\"]"});
+}
+
+TEST(SecondInstance, SignInCodesAreKeptOutOfTheLog) {
+  EXPECT_EQ(redact_sign_in_codes({"p", "corvane://auth/callback?code=1&state=2", "brindlefox://auth/callback#x",
+                                  "corvane://auth/callback", "corvane://vaultry/upload?paths=a"}),
+            (Args{"p", "corvane://auth/callback?[redacted]", "brindlefox://auth/callback#[redacted]",
+                  "corvane://auth/callback", "corvane://vaultry/upload?paths=a"}));
 }
 
 TEST(SecondInstance, ArgumentListEscapes) {

@@ -84,8 +84,21 @@ std::string format_argv(const std::vector<std::string>& argv) {
   return out;
 }
 
+std::vector<std::string> redact_sign_in_codes(const std::vector<std::string>& argv) {
+  std::vector<std::string> out = argv;
+  for (std::string& arg : out) {
+    for (std::string_view p : kAuthCallbackPrefixes) {
+      if (!std::string_view(arg).starts_with(p)) continue;
+      // The callback's query carries the one-time sign-in code and state.
+      if (auto q = arg.find_first_of("?#"); q != std::string::npos) arg = arg.substr(0, q + 1) + "[redacted]";
+      break;
+    }
+  }
+  return out;
+}
+
 void handle_second_instance(App& app, const std::vector<std::string>& argv, const std::string& /*cwd*/) {
-  spdlog::info("Secondary launch intercepted with argv: {}", format_argv(argv));
+  spdlog::info("Secondary launch intercepted with argv: {}", format_argv(redact_sign_in_codes(argv)));
 
   app.shell.show_main_window();
   app.shell.unminimize_main_window();

@@ -22,6 +22,10 @@ std::vector<std::string> collect_cli_upload_paths(const std::vector<std::string>
 // The argument list as the log shows it: ["a", "b"] with escapes.
 std::string format_argv(const std::vector<std::string>& argv);
 
+// The list with the query of every sign-in callback link replaced by
+// "[redacted]" (for the log: the query holds the one-time sign-in code).
+std::vector<std::string> redact_sign_in_codes(const std::vector<std::string>& argv);
+
 // The single-instance guard's callback, on the main thread. `argv` starts
 // with the second process's program path; `cwd` is not used.
 void handle_second_instance(App& app, const std::vector<std::string>& argv, const std::string& cwd);
