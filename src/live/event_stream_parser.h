@@ -45,10 +45,6 @@ class EventStreamParser {
 // One complete block (without its final LF LF); nothing when it has no data.
 std::optional<EventBlock> parse_event_block(std::string_view block);
 
-// UTF-8 text with every invalid sequence replaced by U+FFFD (one per maximal
-// invalid subpart).
-std::string utf8_lossy(std::string_view bytes);
-
 // The text without Unicode white space at either end (valid UTF-8 expected).
 std::string_view trim_unicode_space(std::string_view text);
 

@@ -13,6 +13,7 @@
 #include "platform/content_type.h"
 #include "service/base_url.h"
 #include "service/service_client.h"
+#include "service/utf8_text.h"
 #include "shell/command.h"
 
 namespace corvane {
@@ -21,47 +22,10 @@ namespace {
 
 constexpr std::size_t kExcerptChars = 200;
 
+// The first characters of an error answer, for the file's failure text.
+std::string excerpt(const std::string& text) { return text.substr(0, first_chars_length(text, kExcerptChars)); }
+
 std::string os_error(int err) { return std::system_category().message(err); }
-
-// Text from bytes: every maximal ill-formed UTF-8 run becomes U+FFFD.
-std::string lossy_text(std::string_view b) {
-  std::string out;
-  out.reserve(b.size());
-  std::size_t i = 0;
-  while (i < b.size()) {
-    unsigned char c = b[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) { len = 3; lo = c == 0xE0 ? 0xA0 : 0x80; hi = c == 0xED ? 0x9F : 0xBF; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; lo = c == 0xF0 ? 0x90 : 0x80; hi = c == 0xF4 ? 0x8F : 0xBF; }
-    std::size_t j = i + 1;
-    for (std::size_t k = 1; k < len && j < b.size(); ++k, ++j) {
-      unsigned char d = b[j];
-      if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) break;
-    }
-    if (len != 0 && j - i == len) out.append(b.substr(i, len));
-    else out += "\xEF\xBF\xBD";
-    i = j;
-  }
-  return out;
-}
-
-// The first `n` characters of valid UTF-8 text.
-std::string first_chars(const std::string& text, std::size_t n) {
-  std::size_t i = 0, chars = 0;
-  while (i < text.size() && chars < n) {
-    unsigned char c = text[i];
-    i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++chars;
-  }
-  return text.substr(0, std::min(i, text.size()));
-}
 
 // The last component of a path: empty and "." segments do not count.
 std::optional<std::string_view> last_component(std::string_view path) {
@@ -90,7 +54,7 @@ struct OpenFile {
 
 std::string local_file_name(std::string_view path) {
   auto name = last_component(path);
-  return name ? lossy_text(*name) : "file";
+  return name ? utf8_lossy(*name) : "file";
 }
 
 Outcome<VaultryUploadResponse> post_file(const std::string& token, const std::string& path,
@@ -133,7 +97,7 @@ Outcome<VaultryUploadResponse> post_file(const std::string& token, const std::st
   if (status == 401 || status == 403) return fail("not_authenticated");
   if (!is_success(status)) {
     return fail("Server error: HTTP " + std::to_string(status) + " (" +
-                first_chars(lossy_text(response->body), kExcerptChars) + ")");
+                excerpt(utf8_lossy(response->body)) + ")");
   }
   return read_body<VaultryUploadResponse>(*response);
 }

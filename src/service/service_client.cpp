@@ -1,6 +1,7 @@
 #include "service/service_client.h"
 
 #include "service/base_url.h"
+#include "service/utf8_text.h"
 
 namespace corvane {
 
@@ -80,16 +81,9 @@ std::string api_status_error(long status) { return "API error: HTTP " + std::to_
 
 std::string body_excerpt(std::string_view body) {
   if (body.empty()) return "empty response body";
-  // Cut by characters, not bytes, so a UTF-8 character is never split.
-  std::size_t chars = 0, i = 0;
-  while (i < body.size() && chars < 160) {
-    unsigned char c = body[i];
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    i += len;
-    ++chars;
-  }
-  if (i >= body.size()) return std::string(body);
-  return std::string(body.substr(0, i)) + "...";
+  std::size_t cut = first_chars_length(body, 160);
+  if (cut >= body.size()) return std::string(body);
+  return std::string(body.substr(0, cut)) + "...";
 }
 
 std::string parse_error() { return "Parse error: " + std::string(kDecodeError); }

@@ -5,6 +5,7 @@
 #include "service/base_url.h"
 #include "service/service_client.h"
 #include "service/sign_in_records.h"
+#include "service/utf8_text.h"
 #include "shell/command_table.h"
 
 namespace corvane {
@@ -26,36 +27,6 @@ void end_session(AppState& state) {
   state.agent_unread.set(0);
 }
 
-// The body of a refusal as text; bytes that are not UTF-8 become U+FFFD, one
-// for each maximal ill-formed run, so the text can travel as a JSON string.
-std::string body_text(std::string_view b) {
-  std::string out;
-  out.reserve(b.size());
-  std::size_t i = 0;
-  while (i < b.size()) {
-    unsigned char c = b[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) { len = 3; lo = c == 0xE0 ? 0xA0 : 0x80; hi = c == 0xED ? 0x9F : 0xBF; }
-    else if (c >= 0xF0 && c <= 0xF4) { len = 4; lo = c == 0xF0 ? 0x90 : 0x80; hi = c == 0xF4 ? 0x8F : 0xBF; }
-    std::size_t j = i + 1;
-    for (std::size_t k = 1; k < len && j < b.size(); ++k, ++j) {
-      unsigned char d = b[j];
-      if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) break;
-    }
-    if (len != 0 && j - i == len) out.append(b.substr(i, len));
-    else out += "\xEF\xBF\xBD";
-    i = j;
-  }
-  return out;
-}
-
 // One browser sign-in step: POST the body, test the status, read the answer
 // as record R, apply the step's slot writes and give the record back whole.
 // Nothing is written to the session unless the answer was read.
@@ -71,7 +42,7 @@ Result sign_in_step(std::string_view step, std::string url, const json& body, co
   if (!response) return response.failure();
   if (!is_success(response->status)) {
     return Result::error("Desktop auth " + std::string(step) + " failed: HTTP " + std::to_string(response->status) +
-                         " (" + body_text(response->body) + ")");
+                         " (" + utf8_lossy(response->body) + ")");
   }
   auto record = read_body<R>(*response);
   if (!record) return record.failure();
