@@ -7,6 +7,7 @@
 
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/gtk/secret_store.h"
+#include "platform/updater.h"
 #include "platform/user_dirs.h"
 
 namespace corvane::gtk {
@@ -170,7 +171,10 @@ void GtkShell::exec_restart(int argc, char** argv) {
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
   std::vector<char*> args(argv, argv + argc);
   args.push_back(nullptr);
-  execv("/proc/self/exe", args.data());
+  // The installed path, not /proc/self/exe: after an update has been renamed
+  // over the program, /proc/self/exe still names the old, deleted file.
+  auto program = running_program_path();
+  execv(program ? program->c_str() : "/proc/self/exe", args.data());
   spdlog::error("Restart failed: {}", std::strerror(errno));
 }
 
