@@ -3,45 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
-#include "fake_service/fake_service.h"
 #include "service/service_client.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
 
-// A signed-in application talking to its own stand-in service.
-struct Agents {
-  fake::FakeService svc;
-  TestApp app;
-  std::mutex m;
-  std::vector<std::string> targets;  // raw request targets: the recorded path is decoded
-
-  Agents() {
-    setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
-    app.state.auth_token.set("tok");
-  }
-  // Answers `method` on every path with a canned answer, keeping the raw target.
-  void answer(const std::string& method, int status, std::string body, std::string type = "application/json") {
-    svc.on(method, ".*", [this, status, body, type](const httplib::Request& req, httplib::Response& res) {
-      {
-        std::lock_guard l(m);
-        targets.push_back(req.target);
-      }
-      res.status = status;
-      res.set_content(body, type);
-    });
-  }
-  std::string last_target() {
-    std::lock_guard l(m);
-    return targets.empty() ? "" : targets.back();
-  }
-};
+using Agents = SignedInApp;
 
 struct ListCase {
   int status;

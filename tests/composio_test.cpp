@@ -4,37 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
 
-#include "fake_service/fake_service.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
 
-struct Apps {
-  fake::FakeService svc;
-  TestApp app;
-  std::mutex m;
-  std::string target;  // the last raw request target
-
-  Apps() {
-    setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
-    app.state.auth_token.set("tok");
-  }
-  void answer(const std::string& method, int status, std::string body, std::string type = "application/json") {
-    svc.on(method, ".*", [this, status, body, type](const httplib::Request& req, httplib::Response& res) {
-      {
-        std::lock_guard l(m);
-        target = req.target;
-      }
-      res.status = status;
-      res.set_content(body, type);
-    });
-  }
-};
+using Apps = SignedInApp;
 
 struct Case {
   int status;
@@ -108,7 +86,7 @@ TEST(ComposioApps, ToolkitDetailsEncodeTheSlugAndRelayTheAnswer) {
   Answer a = t.app.call("get_composio_toolkit_details", {{"toolkitSlug", "team chat"}});
   EXPECT_TRUE(a.ok);
   EXPECT_EQ(a.text, R"({"slug":"team chat","tools":[{"a":2,"b":1}]})");
-  EXPECT_EQ(t.target, "/app/composio/toolkit-details?toolkit=team%20chat");
+  EXPECT_EQ(t.last_target(), "/app/composio/toolkit-details?toolkit=team%20chat");
 
   run_cases("get_composio_toolkit_details", {{"toolkitSlug", "x"}}, "GET",
             {

@@ -1,20 +1,17 @@
 // Files from the service on the local disk: the name cleaners, saving under
 // the private temporary folder, opening or only revealing, and task export.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "fake_service/fake_service.h"
 #include "live/file_name_sanitizer.h"
 #include "live/safe_open.h"
 #include "service/service_client.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -28,43 +25,16 @@ std::size_t utf8_chars(const std::string& s) {
   return n;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The program's log lines, as "level|text".
-struct LogCapture {
-  std::ostringstream out;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
-  LogCapture() {
-    sink->set_pattern("%l|%v");
-    spdlog::default_logger()->sinks().push_back(sink);
-  }
-  ~LogCapture() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-  }
-  std::string text() const { return out.str(); }
-};
-
 // Bytes that no text conversion would leave alone.
 const std::string kBytes = std::string("MZ\0\x01\xff\xfe\r\n binary\x7f", 16);
 
 // A signed-in app against the stand-in service, with a private temporary
 // folder of its own.
-class DownloadTest : public ::testing::Test {
+class DownloadTest : public SignedInTest {
  protected:
   void SetUp() override {
-    fs::create_directories(CORVANE_TEST_TMP);
-    std::string pattern = std::string(CORVANE_TEST_TMP) + "/downloads-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    tmp = pattern;
+    tmp = make_temp_dir("downloads");
     setenv("XDG_RUNTIME_DIR", tmp.c_str(), 1);
-    setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
-    app.state.auth_token.set(std::string("tok"));
   }
   void TearDown() override { fs::remove_all(tmp); }
 
@@ -86,8 +56,6 @@ class DownloadTest : public ::testing::Test {
     return targets;
   }
 
-  fake::FakeService svc;
-  TestApp app;
   std::string tmp;
   std::mutex m;
   std::vector<std::string> targets;
@@ -132,7 +100,7 @@ TEST(DownloadNames, ExecutableLookingEndings) {
 }
 
 TEST_F(DownloadTest, OpensOrOnlyRevealsBySafeName) {
-  LogCapture log;
+  LogText log;
   serve("/desktop/vaultry/files/.*/download", kBytes);
   struct Case {
     std::string filename, action;

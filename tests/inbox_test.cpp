@@ -1,34 +1,16 @@
 // The agent inbox: its records, the submission payload, and the list, event
 // poll, acknowledgement and submit commands against the stand-in service.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <sstream>
 
 #include "fake_service/fake_service.h"
 #include "service/inbox_records.h"
 #include "service/inbox_submit_payload.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
-
-struct LogCapture {
-  std::ostringstream out;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
-  LogCapture() {
-    sink->set_pattern("%l|%v");
-    spdlog::default_logger()->sinks().push_back(sink);
-  }
-  ~LogCapture() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-  }
-  std::string text() const { return out.str(); }
-};
 
 template <class T>
 std::string written(const std::string& body) {
@@ -53,18 +35,12 @@ void serve_broken(fake::FakeService& svc, const std::string& path, int status) {
 const std::string kItem =
     R"({"id":"i1","source_url":"https://example.com/a","page_title":"A","selected_text":"pick","intent":"desktop-quick-task","payload":{"text":"pick"},"tags":["desktop","quick-task"],"status":"pending","created_at":"2024-05-01"})";
 
-class InboxCommands : public ::testing::Test {
+class InboxCommands : public SignedInTest {
  protected:
-  void SetUp() override {
-    setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
-    app.state.auth_token.set(std::string("tok"));
-  }
   std::string last_body(const std::string& path) {
     auto reqs = svc.requests_to(path);
     return reqs.empty() ? "<none>" : reqs.back().body;
   }
-  fake::FakeService svc;
-  TestApp app;
 };
 
 }  // namespace
@@ -190,7 +166,7 @@ TEST_F(InboxCommands, ListStoresThePendingCount) {
 }
 
 TEST_F(InboxCommands, FailedReadsQuoteTheBodyByCharacters) {
-  LogCapture log;
+  LogText log;
   const std::string e200 = [] {
     std::string s;
     for (int i = 0; i < 200; ++i) s += "é";
@@ -260,7 +236,7 @@ TEST_F(InboxCommands, AcknowledgeOneItem) {
 }
 
 TEST_F(InboxCommands, SubmitPostsThePayloadWithItsDefaults) {
-  LogCapture log;
+  LogText log;
   svc.reply("POST", "/bridge/inbox", 201, R"({"ok":true,"id":"inb_1","created_at":"2024-05-01"})");
   json payload = {{"source_url", "https://example.com/say \"hi\"\n"},
                   {"intent", "desktop-quick-task"},
@@ -286,7 +262,7 @@ TEST_F(InboxCommands, SubmitPostsThePayloadWithItsDefaults) {
 }
 
 TEST_F(InboxCommands, SubmitFailures) {
-  LogCapture log;
+  LogText log;
   json args = {{"payload", {{"payload", {{"text", "x"}}}}}};
   for (int status : {401, 403}) {
     svc.reply("POST", "/bridge/inbox", status, R"({"error":"no"})");

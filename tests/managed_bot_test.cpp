@@ -3,37 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <mutex>
 
-#include "fake_service/fake_service.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
 
-struct Bots {
-  fake::FakeService svc;
-  TestApp app;
-  std::mutex m;
-  std::string target;  // the last raw request target
-
-  Bots() {
-    setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
-    app.state.auth_token.set("tok");
-  }
-  void answer(const std::string& method, int status, std::string body, std::string type = "application/json") {
-    svc.on(method, ".*", [this, status, body, type](const httplib::Request& req, httplib::Response& res) {
-      {
-        std::lock_guard l(m);
-        target = req.target;
-      }
-      res.status = status;
-      res.set_content(body, type);
-    });
-  }
-};
+using Bots = SignedInApp;
 
 const json kMinimal{{"name", "Nova"}, {"suggestedUsername", "nova_bot"}, {"roleSlugs", json::array()}};
 
@@ -156,7 +134,7 @@ TEST(BotRequests, PollRelaysWhateverTheServiceHolds) {
     Answer a = t.app.call("poll_managed_bot_request", {{"requestId", "r 1"}});
     EXPECT_EQ(a.ok, c.ok) << c.body;
     EXPECT_EQ(a.text, c.expected) << c.body;
-    EXPECT_EQ(t.target, "/app/managed-bots/requests/r%201");
+    EXPECT_EQ(t.last_target(), "/app/managed-bots/requests/r%201");
   }
 }
 

@@ -1,33 +1,15 @@
 // Desktop notifications: the poll answer's record and result, and the poll
 // and acknowledgement commands against the stand-in service.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
-
-#include <sstream>
 
 #include "fake_service/fake_service.h"
 #include "service/notification_records.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
-
-struct LogCapture {
-  std::ostringstream out;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
-  LogCapture() {
-    sink->set_pattern("%l|%v");
-    spdlog::default_logger()->sinks().push_back(sink);
-  }
-  ~LogCapture() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-  }
-  std::string text() const { return out.str(); }
-};
 
 // The result the page would get for this answer body, or "fail: {reader's words}".
 std::string poll_result_of(const std::string& body) {
@@ -39,15 +21,7 @@ std::string poll_result_of(const std::string& body) {
 const std::string kNote =
     R"({"id":"n1","type":"task_done","title":"Done","message":"All good","payload":{"z":1,"a":[true]},"source":"tasks","created_at":"2024-05-01T10:00:00Z"})";
 
-class NotifCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
-    app.state.auth_token.set(std::string("tok"));
-  }
-  fake::FakeService svc;
-  TestApp app;
-};
+class NotifCommands : public SignedInTest {};
 
 }  // namespace
 
@@ -131,7 +105,7 @@ TEST_F(NotifCommands, PollSendsTheCursorAndMapsTheAnswer) {
 }
 
 TEST_F(NotifCommands, PollFailures) {
-  LogCapture log;
+  LogText log;
   const std::string long_body(300, 'x');
   svc.reply("POST", "/bridge/desktop/notifications/poll", 500, long_body, "text/plain");
   EXPECT_EQ(app.call("poll_desktop_notifications").text,
@@ -164,7 +138,7 @@ TEST_F(NotifCommands, PollFailures) {
 }
 
 TEST_F(NotifCommands, AcknowledgeHandsBackAnyJson) {
-  LogCapture log;
+  LogText log;
   svc.reply("POST", "/bridge/desktop/notifications/ack", 200, R"({"ok":true,"acked":2,"b":[1],"a":null})");
   Answer a = app.call("ack_desktop_notifications", {{"ids", {"n1", "n2"}}});
   ASSERT_TRUE(a.ok) << a.text;

@@ -1,17 +1,15 @@
 // The session slots and the sign-in commands against the stand-in service:
 // what goes on the wire, what is stored, and the failure texts.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
-#include <sstream>
+#include <ostream>
 #include <thread>
 
 #include "fake_service/fake_service.h"
 #include "main/logging.h"
 #include "service/service_client.h"
 #include "service/sign_in_records.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -25,21 +23,13 @@ const char* kExchangeAnswer = R"({"ok":true,"access_token":"acc","refresh_token"
 const char* kRefreshAnswer = R"({"ok":true,"access_token":"acc2","refresh_token":"ref2"})";
 const char* kLogoutAnswer = R"({"ok":true})";
 
-// Captures the log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    init_logging();
-    sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-    sink_->set_pattern("%l|%n|%v");
-    spdlog::default_logger()->sinks().push_back(sink_);
-  }
-  ~LogCapture() { spdlog::default_logger()->sinks().pop_back(); }
-  std::string text() const { return out_.str(); }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+struct ProgramLogger {
+  ProgramLogger() { init_logging(); }
+};
+// The log lines written while it lives, on the program's own logger and with
+// its name in every line.
+struct LogCapture : ProgramLogger, LogText {
+  LogCapture() : LogText("%l|%n|%v") {}
 };
 
 struct Slots {

@@ -2,58 +2,24 @@
 // signed in the test by the minisign program; the cool-down file.
 #include <gtest/gtest.h>
 #include <sodium.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "fake_service/fake_service.h"
 #include "platform/minisign.h"
 #include "platform/updater_version.h"
-#include "platform/user_dirs.h"
 #include "shell/update_flow.h"
 #include "shell/update_settings.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string make_temp_dir(const std::string& prefix) {
-  fs::create_directories(CORVANE_TEST_TMP);
-  std::string t = std::string(CORVANE_TEST_TMP) + "/" + prefix + "-XXXXXX";
-  if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
-  return t;
-}
-
-// The home folder is read once per process, so every test of a process shares
-// one temporary home and starts with its .brindlefox emptied.
-std::string fresh_state_dir() {
-  static const std::string home = make_temp_dir("home");
-  setenv("HOME", home.c_str(), 1);
-  auto actual = home_dir();
-  if (!actual || actual->rfind(CORVANE_TEST_TMP, 0) != 0) return "";
-  std::string state = *actual + "/.brindlefox";
-  fs::remove_all(state);
-  return state;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 std::string base64(const std::string& bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -87,26 +53,6 @@ std::string joined(const std::vector<std::string>& lines) {
   for (const auto& l : lines) out += l + "\n";
   return out;
 }
-
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
-    sink_->set_pattern("%l|%v");
-    spdlog::default_logger()->sinks().push_back(sink_);
-  }
-  ~LogCapture() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  bool has(const std::string& line) {
-    sink_->flush();
-    return out_.str().find(line + "\n") != std::string::npos;
-  }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
 
 constexpr const char* kManifestPath = "/desktop-updates/linux-x86_64.json";
 constexpr const char* kPackagePath = "/packages/corvane-desktop";
@@ -165,7 +111,7 @@ class Updates : public ::testing::Test {
     EXPECT_FALSE(restarted());
   }
 
-  LogCapture log;
+  LogText log;
   fake::FakeService fake;
   TestApp app;
   std::string dir, program;
@@ -436,7 +382,7 @@ TEST_F(UpdateCheckCooldown, TheStartUpCheckRecordsItsTimeAfterFiveSecondsEvenWhe
   fake::FakeService fake;
   fake.reply("GET", kManifestPath, 500, "{}");
   setenv("DESKTOP_BF_BASE_URL", fake.url().c_str(), 1);
-  LogCapture log;
+  LogText log;
   {
     // Within the cool-down: nothing is started.
     TestApp app;

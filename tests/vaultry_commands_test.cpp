@@ -8,9 +8,10 @@
 #include <mutex>
 
 #include "fake_service/fake_service.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
+using corvane::testing::SignedInTest;
 using corvane::testing::TestApp;
 
 namespace {
@@ -22,15 +23,7 @@ constexpr const char* kEntryOut =
     R"({"id":"f1","filename":"a.txt","file_size":3,"file_size_formatted":"3 B","mime_type":"text/plain",)"
     R"("created_at":"2024-05-01T10:00:00Z","is_public":true,"share_url":"https://s/f1","shared_at":"2024-05-02"})";
 
-class VaultryCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
-    app.state.auth_token.set("tok");
-  }
-  fake::FakeService svc;
-  TestApp app;
-};
+class VaultryCommands : public SignedInTest {};
 
 // Captures the raw request target (path and query as sent, still encoded).
 fake::Handler capture(std::vector<std::string>& targets, std::mutex& m, int status, std::string body) {

@@ -13,27 +13,21 @@
 #include "fake_service/fake_service.h"
 #include "live/vaultry_upload.h"
 #include "platform/content_type.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
-using corvane::testing::TestApp;
+using namespace corvane::testing;
 
 namespace {
 
-class VaultryUpload : public ::testing::Test {
+class VaultryUpload : public SignedInTest {
  protected:
-  void SetUp() override {
-    setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
-    app.state.auth_token.set("tok");
-    std::string tmpl = ::testing::TempDir() + "vaultry_upload_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
+  void SetUp() override { dir = make_temp_dir("vaultry_upload"); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::string write(const std::string& name, const std::string& content) {
     std::string path = dir + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
+    write_file(path, content);
     return path;
   }
   // A file of `size` bytes that takes no room on disk (reads as zeros).
@@ -56,8 +50,6 @@ class VaultryUpload : public ::testing::Test {
     return out;
   }
 
-  fake::FakeService svc;
-  TestApp app;
   std::string dir;
 };
 

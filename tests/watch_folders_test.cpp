@@ -1,19 +1,14 @@
 // Watched folders on real temporary folders: the watcher's events, the filter
 // and de-duplication, the commands, watched_folders.json and the restore.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
-#include "platform/user_dirs.h"
 #include "shell/watched_folders.h"
-#include "test_app.h"
+#include "test_support.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -21,58 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string make_temp_dir(const std::string& prefix) {
-  fs::create_directories(CORVANE_TEST_TMP);
-  std::string t = std::string(CORVANE_TEST_TMP) + "/" + prefix + "-XXXXXX";
-  if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
-  return t;
-}
-
-// The home folder is read once per process, so every test of a process shares
-// one temporary home and starts with its .brindlefox emptied.
-std::string fresh_state_dir() {
-  static const std::string home = make_temp_dir("home");
-  setenv("HOME", home.c_str(), 1);
-  auto actual = home_dir();
-  if (!actual || actual->rfind(CORVANE_TEST_TMP, 0) != 0) return "";
-  std::string state = *actual + "/.brindlefox";
-  fs::remove_all(state);
-  return state;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
-
 std::string jstr(const std::string& s) { return json(s).dump(); }
-
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
-    sink_->set_pattern("%l|%v");
-    spdlog::default_logger()->sinks().push_back(sink_);
-  }
-  ~LogCapture() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  std::string text() {
-    sink_->flush();
-    return out_.str();
-  }
-  bool has(const std::string& line) { return text().find(line + "\n") != std::string::npos; }
-
- private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
 
 class WatchFolders : public ::testing::Test {
  protected:
@@ -103,7 +47,7 @@ class WatchFolders : public ::testing::Test {
   }
   std::string saved() { return read_file(state_dir + "/watched_folders.json"); }
 
-  LogCapture log;
+  LogText log;
   TestApp app;
   std::string state_dir;
   std::string dir;
