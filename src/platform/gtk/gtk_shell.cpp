@@ -3,7 +3,14 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/gtk/secret_store.h"
@@ -38,6 +45,50 @@ void GtkShell::Impl::post(std::function<void()> fn) {
 }
 
 namespace {
+
+// The state letter and parent of a process from /proc/<pid>/stat, and its name.
+struct ProcStat {
+  char state = 0;
+  pid_t parent = 0;
+  std::string name;
+};
+
+std::optional<ProcStat> proc_stat(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+  auto open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  ProcStat st;
+  st.name = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 1));
+  rest >> st.state >> st.parent;
+  if (!rest) return std::nullopt;
+  return st;
+}
+
+// This process's children whose name starts with `prefix`.
+std::vector<pid_t> children_named(const std::string& prefix) {
+  std::vector<pid_t> found;
+  DIR* dir = opendir("/proc");
+  if (!dir) return found;
+  const pid_t self = getpid();
+  while (dirent* entry = readdir(dir)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    auto st = proc_stat(static_cast<pid_t>(pid));
+    if (st && st->parent == self && st->name.rfind(prefix, 0) == 0) found.push_back(static_cast<pid_t>(pid));
+  }
+  closedir(dir);
+  return found;
+}
+
+// Still running as our child: not gone, not a zombie, not handed to another parent.
+bool still_running(pid_t pid) {
+  auto st = proc_stat(pid);
+  return st && st->state != 'Z' && st->state != 'X' && st->parent == getpid();
+}
 
 std::vector<std::string> arguments_of(GApplicationCommandLine* cmdline) {
   int argc = 0;
@@ -105,6 +156,43 @@ void GtkShell::Impl::build_window() {
   }
 }
 
+// WebKit's network process keeps the page's local-storage writes in an open
+// database transaction for a moment before committing them. It commits when
+// its connection to this process closes and then ends, but when that close
+// is this process ending, the program has ended before the writes are on
+// disk (and a relaunch at once can read the older contents). So the web view
+// and its context are released here, which closes the connection while we
+// still run, and the quit waits, bounded, for the network process to end.
+void GtkShell::Impl::close_web_view() {
+  constexpr auto kStorageWait = std::chrono::seconds(2);
+  std::vector<pid_t> network = children_named("WebKitNetworkPr");
+  if (window) gtk_widget_destroy(window);
+  window = nullptr;
+  view = nullptr;
+  if (content) g_object_unref(content);
+  content = nullptr;
+  if (context) g_object_unref(context);
+  context = nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  auto running = [&] {
+    for (pid_t pid : network)
+      if (still_running(pid)) return true;
+    return false;
+  };
+  while (running()) {
+    if (std::chrono::steady_clock::now() - start > kStorageWait) {
+      spdlog::warn("The web view's network process did not end in time; quitting without it");
+      return;
+    }
+    // WebKit closes its connections from the main loop.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  spdlog::debug("Web view closed; its network process ended after {} ms", waited.count());
+}
+
 std::string GtkShell::Impl::data_dir() const {
   auto base = user_data_dir();
   if (!base || base->empty()) return {};
@@ -160,6 +248,7 @@ void GtkShell::configure(AppConfig config, std::shared_ptr<const AssetIndex> ass
 int GtkShell::run(int argc, char** argv) {
   int status = g_application_run(G_APPLICATION(impl_->app), argc, argv);
   impl_->shutting_down = true;
+  impl_->close_web_view();
   return status != 0 ? status : impl_->exit_code;
 }
 

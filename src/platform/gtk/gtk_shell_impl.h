@@ -101,6 +101,8 @@ struct GtkShell::Impl {
   // gtk_shell.cpp
   void activate_first(GApplicationCommandLine* cmdline);
   void build_window();
+  // After the loop: closes the window and lets the page's storage reach the disk.
+  void close_web_view();
   std::string data_dir() const;
 
   // web_view.cpp
