@@ -70,24 +70,23 @@ const RouteRegistrar auth("auth", [](FakeService& s) {
     res.set_content("<a href=\"" + link + "\">Return to Corvane Desktop</a>", "text/html");
   });
   auto issued = std::make_shared<std::atomic<int>>(0);  // tokens handed out by this stand-in
-  s.on("POST", "/app/auth/desktop/exchange", [issued](const httplib::Request&, httplib::Response& res) {
+  // A fresh token pair, numbered in the order this stand-in hands them out.
+  auto next_tokens = [issued] {
     int n = ++*issued;
-    send_json(res, {{"ok", true},
-                    {"access_token", "fake-access-" + std::to_string(n)},
-                    {"refresh_token", "fake-refresh-" + std::to_string(n)},
-                    {"token_type", "Bearer"},
-                    {"expires_at", "2099-01-01T01:00:00Z"},
-                    {"refresh_expires_at", "2099-02-01T00:00:00Z"},
-                    {"user", {{"email", kEmail}, {"user_id", "user-1"}}}});
+    return json{{"ok", true},
+                          {"access_token", "fake-access-" + std::to_string(n)},
+                          {"refresh_token", "fake-refresh-" + std::to_string(n)},
+                          {"token_type", "Bearer"},
+                          {"expires_at", "2099-01-01T01:00:00Z"},
+                          {"refresh_expires_at", "2099-02-01T00:00:00Z"}};
+  };
+  s.on("POST", "/app/auth/desktop/exchange", [next_tokens](const httplib::Request&, httplib::Response& res) {
+    auto answer = next_tokens();
+    answer["user"] = {{"email", kEmail}, {"user_id", "user-1"}};
+    send_json(res, answer);
   });
-  s.on("POST", "/app/auth/desktop/refresh", [issued](const httplib::Request&, httplib::Response& res) {
-    int n = ++*issued;
-    send_json(res, {{"ok", true},
-                    {"access_token", "fake-access-" + std::to_string(n)},
-                    {"refresh_token", "fake-refresh-" + std::to_string(n)},
-                    {"token_type", "Bearer"},
-                    {"expires_at", "2099-01-01T01:00:00Z"},
-                    {"refresh_expires_at", "2099-02-01T00:00:00Z"}});
+  s.on("POST", "/app/auth/desktop/refresh", [next_tokens](const httplib::Request&, httplib::Response& res) {
+    send_json(res, next_tokens());
   });
   s.on("POST", "/app/auth/desktop/logout", [](const httplib::Request&, httplib::Response& res) {
     send_json(res, {{"ok", true}, {"revoked", true}});
