@@ -1,0 +1,4 @@
+// The computer feature (not built yet).
+import { registerPlaceholder } from '../core/placeholder.js';
+
+registerPlaceholder('computer');

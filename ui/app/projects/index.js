@@ -1,0 +1,4 @@
+// The projects feature (not built yet).
+import { registerPlaceholder } from '../core/placeholder.js';
+
+registerPlaceholder('projects');

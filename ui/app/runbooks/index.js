@@ -1,0 +1,4 @@
+// The runbooks feature (not built yet).
+import { registerPlaceholder } from '../core/placeholder.js';
+
+registerPlaceholder('runbooks');
