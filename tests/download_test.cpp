@@ -1,7 +1,10 @@
 // Files from the service on the local disk: the name cleaners, saving under
 // the private temporary folder, opening or only revealing, and task export.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -60,6 +63,34 @@ class DownloadTest : public SignedInTest {
   std::mutex m;
   std::vector<std::string> targets;
 };
+
+// While it lives, a write past `bytes` fails (EFBIG) as one on a full disk
+// would, instead of ending the process with SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace
 
@@ -355,4 +386,64 @@ TEST_F(DownloadTest, ExportFailures) {
             "Write error: No such file or directory (os error 2)");
   svc.reply("GET", "/app/tasks/export", 500, "{\"error\":\"boom\"}");
   EXPECT_EQ(run({{"format", "csv"}, {"destPath", dest}}).text, "Export failed: HTTP 500");
+}
+
+// A write that fails half-way leaves the earlier file as it was and no
+// temporary file beside it.
+TEST_F(DownloadTest, AWriteFailingHalfWayKeepsTheEarlierFile) {
+  std::string body = "the earlier content";
+  std::mutex body_lock;
+  auto serve_body = [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(body_lock);
+    res.set_content(body, "application/octet-stream");
+  };
+  svc.on("GET", "/app/tasks/export", serve_body);
+  svc.on("GET", "/desktop/vaultry/files/f/download", serve_body);
+  std::string exports = tmp + "/exports";
+  fs::create_directory(exports);
+  std::string dest = exports + "/tasks.csv";
+  json export_args = {{"args", {{"format", "csv"}, {"destPath", dest}}}};
+  json open_args = {{"id", "f"}, {"filename", "data.bin"}};
+  ASSERT_TRUE(app.call("export_tasks", export_args).ok);
+  ASSERT_TRUE(app.call("open_vaultry_file", open_args).ok);
+  std::string saved = store_dir() + "/f/data.bin";
+  ASSERT_EQ(read_file(saved), body);
+  {
+    std::lock_guard l(body_lock);
+    body = std::string(1 << 20, 'x');
+  }
+  {
+    FileSizeLimit limit(64 * 1024);
+    EXPECT_EQ(app.call("export_tasks", export_args).text, "Write error: File too large (os error 27)");
+    EXPECT_EQ(app.call("open_vaultry_file", open_args).text, "Write error: File too large (os error 27)");
+  }
+  EXPECT_EQ(read_file(dest), "the earlier content");
+  EXPECT_EQ(read_file(saved), "the earlier content");
+  EXPECT_EQ(names_in(exports), std::vector<std::string>{"tasks.csv"});
+  EXPECT_EQ(names_in(store_dir() + "/f"), std::vector<std::string>{"data.bin"});
+  EXPECT_TRUE(app.shell.actions().size() == 1) << "only the first open reached the shell";
+
+  // Without the limit the new content replaces the old whole.
+  ASSERT_TRUE(app.call("export_tasks", export_args).ok);
+  EXPECT_EQ(read_file(dest).size(), std::size_t{1} << 20);
+  EXPECT_EQ(names_in(exports), std::vector<std::string>{"tasks.csv"});
+}
+
+// An export over a link replaces the file the link points to; a file the
+// user may not write is refused, as writing it in place would be.
+TEST_F(DownloadTest, ExportFollowsALinkAndRespectsAReadOnlyFile) {
+  svc.reply("GET", "/app/tasks/export", 200, "new", "text/csv");
+  std::string real = tmp + "/real.csv", link = tmp + "/link.csv";
+  write_file(real, "old");
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(app.call("export_tasks", {{"args", {{"format", "csv"}, {"destPath", link}}}}).ok);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(real), "new");
+
+  if (geteuid() != 0) {  // root may write anything
+    fs::permissions(real, fs::perms::owner_read);
+    EXPECT_EQ(app.call("export_tasks", {{"args", {{"format", "csv"}, {"destPath", real}}}}).text,
+              "Write error: Permission denied (os error 13)");
+    EXPECT_EQ(read_file(real), "new");
+  }
 }
