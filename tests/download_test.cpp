@@ -106,15 +106,17 @@ TEST(DownloadNames, CleanersKeepLettersAndDigitsOfEveryScript) {
       {std::string("a\0b\tc\n", 6), "a_b_c_", "a_b_c_"},
       {"a-b_c.d", "a-b_c.d", "a-b_c_d"},
       {"CON", "CON", "CON"},
-      {"..", "..", "__"},
-      {"", "", ""},
+      {"..", "__", "__"},  // never the folder itself or its parent
+      {".", "_", "_"},
+      {"", "_", "_"},
+      {"...", "...", "___"},
       {"x\xff" "y\xc3", "x_y_", "x_y_"},  // bytes that are not UTF-8 are one character each
       {"emoji😀!", "emoji__", "emoji__"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sanitize_file_name(c.in), c.file) << c.in;
     EXPECT_EQ(sanitize_id_segment(c.in), c.id) << c.in;
-    if (c.in.find('\xff') == std::string::npos)
+    if (c.in.find('\xff') == std::string::npos && !c.in.empty())
       EXPECT_EQ(utf8_chars(sanitize_file_name(c.in)), utf8_chars(c.in)) << c.in;
   }
 }
@@ -170,7 +172,7 @@ TEST_F(DownloadTest, NamesAndIdsStayInsideTheFolder) {
   svc.on("GET", "/desktop/vaultry/files/.*/download",
          [](const httplib::Request&, httplib::Response& res) { res.set_content("data", "text/plain"); });
   struct Case {
-    std::string id, filename, saved;  // saved: path below brindlefox/, empty when the write must fail
+    std::string id, filename, saved;  // saved: path below brindlefox/
   };
   const std::vector<Case> cases = {
       {"../up", "../../escape.txt", "___up/.._.._escape.txt"},
@@ -178,20 +180,18 @@ TEST_F(DownloadTest, NamesAndIdsStayInsideTheFolder) {
       {std::string("a\0b", 3), std::string("n\0.txt", 6), "a_b/n_.txt"},
       {"CON", "NUL", "CON/NUL"},
       {"..x", "x.txt", "__x/x.txt"},
-      {"ok", "..", ""},
-      {"ok", ".", ""},
-      {"ok", "", ""},
+      // Names and ids that would be the folder, its parent or nothing.
+      {"ok", "..", "ok/__"},
+      {"ok", ".", "ok/_"},
+      {"ok", "", "ok/_"},
+      {"", "e.txt", "_/e.txt"},
+      {".", "", "_/_"},
   };
   for (const auto& c : cases) {
     app.shell.clear();
     Answer a = app.call("open_vaultry_file", {{"id", c.id}, {"filename", c.filename}});
-    if (c.saved.empty()) {
-      EXPECT_FALSE(a.ok);
-      EXPECT_EQ(a.text, "Write error: Is a directory (os error 21)") << c.filename;
-      EXPECT_TRUE(app.shell.actions().empty());
-      continue;
-    }
     ASSERT_TRUE(a.ok) << c.saved << ": " << a.text;
+    EXPECT_EQ(app.shell.actions(), std::vector<std::string>{"open " + store_dir() + "/" + c.saved});
     std::string path = store_dir() + "/" + c.saved;
     EXPECT_EQ(json::parse(a.text)["path"], path);
     EXPECT_EQ(read_file(path), "data");
