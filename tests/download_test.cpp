@@ -366,10 +366,10 @@ TEST_F(DownloadTest, ExportFailures) {
   const std::vector<std::pair<json, std::string>> bad = {
       {{{"format", "csv"}, {"dest_path", dest}}, "missing field `destPath`"},
       {{{"format", "csv"}, {"destPath", dest}, {"statuses", "todo"}},
-       "invalid type: string \"todo\", expected a sequence"},
-      {{{"format", "csv"}, {"destPath", dest}, {"statuses", {"a", nullptr}}}, "invalid type: null, expected a string"},
+       "invalid type: string \"todo\", expected a sequence at `statuses`"},
+      {{{"format", "csv"}, {"destPath", dest}, {"statuses", {"a", nullptr}}}, "invalid type: null, expected a string at `statuses[1]`"},
       {{{"format", "csv"}, {"destPath", dest}, {"unassigned", "yes"}},
-       "invalid type: string \"yes\", expected a boolean"},
+       "invalid type: string \"yes\", expected a boolean at `unassigned`"},
       {nullptr, "invalid type: null, expected struct TasksExportArgs"},
       {json::array({"csv"}), "invalid length 1, expected struct TasksExportArgs with 11 elements"},
       {json::array({"csv", dest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1}),
