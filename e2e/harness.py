@@ -8,6 +8,7 @@ Every Desktop has its own folders, display, bus and ports, so tests run in
 parallel. Besides Python and selenium, only the system's Xvfb, dbus-daemon,
 gnome-keyring-daemon, WebKitWebDriver, xdotool, gdbus and dbus-monitor.
 """
+import contextlib
 import ctypes
 import json
 import os
@@ -289,6 +290,26 @@ class Desktop:
                     os.kill(int(pid), signal.SIGTERM)
             except (OSError, ValueError):
                 pass
+
+
+@contextlib.contextmanager
+def desktop_session(name, keyring=False):
+    """What the `desktop` fixture (and `keyring`) give, for scripts outside
+    pytest such as the benchmarks."""
+    d = Desktop(name)
+    ok = False
+    try:
+        d.start_x()
+        d.start_bus()
+        if keyring:
+            d.start_keyring()
+        d.start_service()
+        d.start_notifications()
+        d.install_browser()
+        yield d
+        ok = True
+    finally:
+        d.close(keep_logs=not ok)
 
 
 class BusMonitor:
