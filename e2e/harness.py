@@ -135,8 +135,10 @@ class Desktop:
         return p
 
     def start_x(self):
+        # -noreset: by default the server resets when its last client leaves,
+        # and a program started again at that moment cannot open the display.
         r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(w,), stdout=subprocess.DEVNULL,
                     stderr=open(self.path("xvfb.log"), "w"))
         os.close(w)
