@@ -11,7 +11,7 @@
 //     closers: [{ inside(target) -> bool, close() }],  // menus an outside click closes
 //     clicks: [(e) => {...}],                          // delegated document clicks
 //     events: { 'tasks-change': (payload) => {...} },  // native events, one owner each
-//     deepLinks: [{ matches(url) -> bool, open(url) }],
+//     deepLinks: [{ matches(path, url) -> bool, open(url) }],  // path: the link after its scheme
 //     services: [{ order, start(ctx), stop() }],       // run while signed in
 //     hooks: {
 //       boot(),              // once, before the session is known
