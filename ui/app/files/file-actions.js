@@ -2,7 +2,7 @@
 // reveals executable-looking files), share with its dialog, unshare all,
 // send to an agent and file into a project.
 import { invoke, errorText } from '../bridge.js';
-import { handlers } from '../core/registry.js';
+import { callHandler } from '../core/registry.js';
 import { showToast } from '../core/toast.js';
 import { openGenericConfirm, closeModal } from '../core/modal.js';
 import { filesStore, fileById } from './store.js';
@@ -132,9 +132,7 @@ export async function sendFileTaskExecute() {
   if (!text) return;
   sendFileTaskCancel();
   try {
-    const submit = handlers().get('submitQuickTask');
-    if (!submit) throw new Error('the agent inbox is not available');
-    await submit(text, null);
+    await callHandler('submitQuickTask', text, null);
   } catch (e) {
     showToast(`Failed to send: ${errorText(e)}`, 'error');
   }
@@ -151,8 +149,6 @@ export function onSendFileKey(e) {
 // ---- projects ----
 
 export function assignVaultryProject(trigger, id) {
-  const picker = handlers().get('projectsAssignPicker');
-  if (!picker) return;
   const file = fileById(id);
-  picker(trigger, 'file', String(id), file?.project?.id ?? null, () => loadVaultryFiles());
+  callHandler('projectsAssignPicker', trigger, 'file', String(id), file?.project?.id ?? null, () => loadVaultryFiles());
 }

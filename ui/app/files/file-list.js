@@ -3,7 +3,7 @@
 // an older, slower answer never replaces the list of the current filters.
 import { invoke } from '../bridge.js';
 import { pageState } from '../core/state.js';
-import { handlers } from '../core/registry.js';
+import { callHandler } from '../core/registry.js';
 import { writeSetting } from '../core/storage.js';
 import { filesStore, filesState } from './store.js';
 import { listArgs, hasAnyFilter, normalizePageSize, clampPage, shownCount, PAGE_SIZE_KEY } from './rules.js';
@@ -19,8 +19,7 @@ async function fillProjectFilter() {
   if (filesState().vaultryProjectsForFilter === null) {
     let projects = [];
     try {
-      const list = handlers().get('listProjectsForFilter');
-      const got = list ? await list() : [];
+      const got = await callHandler('listProjectsForFilter');
       projects = Array.isArray(got) ? got.filter((p) => p && p.id !== undefined && p.id !== null) : [];
     } catch {
       projects = [];
