@@ -37,10 +37,13 @@ export function patchKeyed(container, rows) {
   for (const { key, html } of rows) {
     const k = String(key);
     let el = existing.get(k);
-    if (el && written.get(el) === html) {
-      existing.delete(k);
-    } else {
+    existing.delete(k);
+    if (!el || written.get(el) !== html) {
+      // A changed row leaves now, so the rows after it need not move.
+      const stale = el;
       el = fromMarkup(html);
+      if (stale && el) stale.replaceWith(el);
+      else stale?.remove();
       if (!el) continue;
       el.setAttribute('data-key', k);
       written.set(el, html);
