@@ -1,7 +1,7 @@
 // What choosing a result or a create chip does: each opens or creates its
 // item in the panel that owns it.
 import { switchPanel } from '../shell/panels.js';
-import { callEntry } from '../core/entries.js';
+import { callHandler } from '../core/registry.js';
 import { openNewProjectDialog, openItemInPanel } from '../projects/index.js';
 
 // The next turn of the event loop: lets a panel that opens a dialog on its
@@ -18,7 +18,7 @@ function fillAndFocus(id, text) {
 }
 
 export function openResult(item) {
-  if (item.type === 'prompt') return callEntry('quickChatInsertPrompt', item.id);
+  if (item.type === 'prompt') return callHandler('quickChatInsertPrompt', item.id);
   if (['task', 'page', 'file', 'conversation', 'stash'].includes(item.type)) {
     return openItemInPanel(item.type, item.id, { label: item.label });
   }
@@ -29,21 +29,21 @@ export async function createFromQuery(type, query) {
   switch (type) {
     case 'task':
       await switchPanel('tasks');
-      await callEntry('tasksOpenEditor', null);
+      await callHandler('tasksOpenEditor', null);
       return fillAndFocus('tasks-edit-title', query);
     case 'page':
       await switchPanel('pages');
-      return callEntry('pagesNew', query || 'Untitled');
+      return callHandler('pagesNew', query || 'Untitled');
     case 'project':
       return openNewProjectDialog(query);
     case 'runbook':
       await switchPanel('runbooks');
       await nextTurn();
-      await callEntry('runbooksOpenNewEditor');
+      await callHandler('runbooksOpenNewEditor');
       return fillAndFocus('rbk-f-name', query);
     case 'chat':
-      if (!query) return callEntry('quickChatNew');
-      return callEntry('quickChatStartWith', { message: query });
+      if (!query) return callHandler('quickChatNew');
+      return callHandler('quickChatStartWith', { message: query });
     default:
       return undefined;
   }

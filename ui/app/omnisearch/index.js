@@ -2,7 +2,7 @@
 // of the app from anywhere in the app screen.
 import { register } from '../core/registry.js';
 import { quickChatRequest } from '../core/proxy.js';
-import { callEntry, hasEntry } from '../core/entries.js';
+import { callHandler, handlerOwner } from '../core/registry.js';
 import { invoke } from '../bridge.js';
 import { showToast } from '../core/toast.js';
 import { trackEvent } from '../core/analytics.js';
@@ -21,7 +21,7 @@ const FOCUS_DELAY_MS = 40;
 // The quick task goes through the agent inbox's submit when that feature is
 // present; this is the same request for builds without it.
 async function submitQuickTask(text, sourceUrl) {
-  if (hasEntry('submitQuickTask')) return callEntry('submitQuickTask', text, sourceUrl);
+  if (handlerOwner('submitQuickTask')) return callHandler('submitQuickTask', text, sourceUrl);
   const result = await invoke('submit_to_inbox', {
     payload: {
       source_url: null, page_title: null, selected_text: text, intent: 'desktop-quick-task',

@@ -1,7 +1,7 @@
 // Starting a project with the service's project-creation agent: the project
 // is created, then a chat with the agent, and the chat takes over with the
 // user's text as its first message.
-import { callEntry } from '../core/entries.js';
+import { callHandler } from '../core/registry.js';
 import * as api from './api.js';
 
 export const WIZARD_AGENT = 'project-creation';
@@ -47,7 +47,7 @@ export async function startWizardChat(body, { noIdError }) {
 
 // Hands the new conversation to the chat and sends the message there.
 export function handOverToChat(conversation, projectId, message) {
-  return callEntry('quickChatStartWith', {
+  return callHandler('quickChatStartWith', {
     conversation: {
       id: conversation.id,
       agent_id: conversation.agent_id || WIZARD_AGENT,

@@ -2,7 +2,7 @@
 // palette both do this). The panel is shown and awaited first; the entry of
 // the owning feature then opens the item there.
 import { switchPanel } from '../shell/panels.js';
-import { callEntry } from '../core/entries.js';
+import { callHandler } from '../core/registry.js';
 import { openStashItem } from '../stash/index.js';
 
 // type: "task", "page", "file", "chat" (also "conversation") or "stash".
@@ -10,16 +10,16 @@ export async function openItemInPanel(type, id, { label = '', showFiles = false 
   switch (type) {
     case 'task':
       await switchPanel('tasks');
-      return callEntry('tasksOpenEditor', id);
+      return callHandler('tasksOpenEditor', id);
     case 'page':
       await switchPanel('pages');
-      return callEntry('pagesOpen', id, { collapseList: true });
+      return callHandler('pagesOpen', id, { collapseList: true });
     case 'file':
       if (showFiles) await switchPanel('files');
-      return label ? callEntry('openVaultryFile', id, label) : undefined;
+      return label ? callHandler('openVaultryFile', id, label) : undefined;
     case 'chat':
     case 'conversation':
-      return callEntry('quickChatResume', id);
+      return callHandler('quickChatResume', id);
     case 'stash':
       return openStashItem(id);
     default:

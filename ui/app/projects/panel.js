@@ -4,8 +4,7 @@ import { injectStyle } from '../core/style-block.js';
 import { showToast } from '../core/toast.js';
 import { errorText } from '../bridge.js';
 import { switchPanel } from '../shell/panels.js';
-import { callEntry } from '../core/entries.js';
-import { pageState } from '../core/state.js';
+import { callHandler } from '../core/registry.js';
 import { stashFilterByProject } from '../stash/index.js';
 import { projectStore } from './store.js';
 import * as api from './api.js';
@@ -119,14 +118,13 @@ async function openSection(key) {
   if (id === undefined) return;
   switch (key) {
     case 'tasks':
-      callEntry('tasksFilterByProject', String(id));
+      callHandler('tasksFilterByProject', String(id));
       return switchPanel('tasks');
     case 'pages':
-      callEntry('pagesFilterByProject', String(id));
+      callHandler('pagesFilterByProject', String(id));
       return switchPanel('pages');
     case 'files':
-      pageState.vaultryProjectFilter = String(id);
-      pageState.vaultryPage = 1;
+      callHandler('filesFilterByProject', String(id));
       return switchPanel('files');
     case 'stash':
       return stashFilterByProject(String(id));

@@ -3,8 +3,7 @@
 import { injectStyle } from '../core/style-block.js';
 import { showToast } from '../core/toast.js';
 import { errorText } from '../bridge.js';
-import { pageState } from '../core/state.js';
-import { callEntry, hasEntry } from '../core/entries.js';
+import { callHandler, handlerOwner } from '../core/registry.js';
 import * as api from './api.js';
 import {
   categoriesOf, firstTemplates, initialChoices, selectedApps, cutDescription,
@@ -29,8 +28,13 @@ let probing = null;
 export const projectTemplatesState = () => ({ enabled: tmpl.enabled, wizardEnabled: tmpl.wizardEnabled });
 export const projectTemplatesPickerMarkup = () => pickerMarkup(tmpl.enabled);
 
-const connectedSlugs = () => new Set((pageState.connectedApps ?? [])
-  .map((a) => (typeof a?.slug === 'string' ? a.slug.toLowerCase() : '')).filter(Boolean));
+// The lower-cased slugs of the connected apps, as the apps feature knows
+// them (null until it has loaded them).
+const knownConnectedSlugs = () => {
+  const slugs = callHandler('appsConnectedSlugs');
+  return Array.isArray(slugs) ? slugs : null;
+};
+const connectedSlugs = () => new Set((knownConnectedSlugs() ?? []).map((s) => String(s).toLowerCase()));
 
 function showComposerPicker() {
   document.getElementById('qc-projtmpl-wrap')?.classList.remove('hidden');
@@ -141,11 +145,11 @@ function render() {
 
 // The connected apps, loaded first when none are known yet.
 async function ensureConnectedApps() {
-  if ((pageState.composioToolkits ?? []).length || !hasEntry('loadComposioToolkits')) return;
+  if (knownConnectedSlugs() !== null || !handlerOwner('loadComposioToolkits')) return;
   tmpl.appsLoading = true;
   render();
   try {
-    await callEntry('loadComposioToolkits');
+    await callHandler('loadComposioToolkits');
   } catch {
     /* the dialog shows what it knows */
   } finally {
@@ -197,7 +201,7 @@ function onDialogClick(e) {
   const connect = t.closest('[data-pjt-connect]');
   if (connect) {
     e.preventDefault();
-    callEntry('connectApp', connect.getAttribute('data-pjt-connect'));
+    callHandler('connectApp', connect.getAttribute('data-pjt-connect'));
     return;
   }
   const card = t.closest('[data-pjt-open]');
