@@ -28,13 +28,21 @@ let probing = null;
 export const projectTemplatesState = () => ({ enabled: tmpl.enabled, wizardEnabled: tmpl.wizardEnabled });
 export const projectTemplatesPickerMarkup = () => pickerMarkup(tmpl.enabled);
 
-// The lower-cased slugs of the connected apps, as the apps feature knows
-// them (null until it has loaded them).
-const knownConnectedSlugs = () => {
-  const slugs = callHandler('appsConnectedSlugs');
-  return Array.isArray(slugs) ? slugs : null;
-};
-const connectedSlugs = () => new Set((knownConnectedSlugs() ?? []).map((s) => String(s).toLowerCase()));
+// The lower-cased slugs of the connected apps, as last asked of the apps
+// feature (which loads them first when it has none).
+let connected = new Set();
+const connectedSlugs = () => connected;
+
+async function refreshConnectedApps() {
+  if (!handlerOwner('appsConnectedList')) return;
+  try {
+    const apps = await callHandler('appsConnectedList');
+    connected = new Set((Array.isArray(apps) ? apps : [])
+      .map((a) => (typeof a?.slug === 'string' ? a.slug.toLowerCase() : '')).filter(Boolean));
+  } catch {
+    /* the dialog shows what it knows */
+  }
+}
 
 function showComposerPicker() {
   document.getElementById('qc-projtmpl-wrap')?.classList.remove('hidden');
@@ -143,15 +151,12 @@ function render() {
   p.innerHTML = preflightMarkup(template, { connected: connectedSlugs(), choices: tmpl.choices, prompt, wizardEnabled: tmpl.wizardEnabled });
 }
 
-// The connected apps, loaded first when none are known yet.
+// The browse dialog waits for the connected apps before it shows its cards.
 async function ensureConnectedApps() {
-  if (knownConnectedSlugs() !== null || !handlerOwner('loadComposioToolkits')) return;
   tmpl.appsLoading = true;
   render();
   try {
-    await callHandler('loadComposioToolkits');
-  } catch {
-    /* the dialog shows what it knows */
+    await refreshConnectedApps();
   } finally {
     tmpl.appsLoading = false;
   }
@@ -179,6 +184,9 @@ export function pjtOpenPreflight(category, index) {
   tmpl.screen = { kind: 'preflight', category: ci, index: ti };
   tmpl.choices = initialChoices(template);
   render();
+  refreshConnectedApps().then(() => {
+    if (tmpl.screen?.kind === 'preflight') render();
+  });
 }
 
 function openFromCard(card) {
@@ -218,8 +226,10 @@ function onDialogClick(e) {
 
 // After an app was connected: the open dialog shows it (a pre-flight keeps
 // what the user typed).
-export function pjtAppsChanged() {
-  if (templateDialogOpen()) render();
+export async function pjtAppsChanged() {
+  if (!templateDialogOpen()) return;
+  await refreshConnectedApps();
+  render();
 }
 
 async function startProject(button) {
