@@ -34,7 +34,7 @@ test('palette: an earlier answer arriving late is dropped; quick typing sends on
   await until(async () => (await displayOf(page, 'omnisearch-overlay')) === 'flex', 'the palette');
   await page.waitForFunction(() => document.getElementById('omnisearch-list').textContent.includes('No matches.'));
   assert.deepEqual(searches(bridge).map(queryOf), ['']);
-  assert.equal(await page.evaluate(() => document.activeElement.id), 'omnisearch-input');
+  await page.waitForFunction(() => document.activeElement?.id === 'omnisearch-input');
 
   await page.keyboard.type('a');
   await until(async () => searches(bridge).length === 2, 'the search for "a"');
@@ -85,6 +85,7 @@ test('a failed search says so, and closing drops it', async ({ open }) => {
   const page = await open(bridge);
   await appShown(page);
   await page.click('#omnisearch-btn');
+  await page.waitForFunction(() => document.activeElement?.id === 'omnisearch-input');
   await page.keyboard.type('boom');
   await page.waitForFunction(() => document.getElementById('omnisearch-list').textContent === 'Could not search.');
   await page.click('#omnisearch-clear');
