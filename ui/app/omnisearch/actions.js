@@ -2,7 +2,7 @@
 // item in the panel that owns it.
 import { switchPanel } from '../shell/panels.js';
 import { callHandler } from '../core/registry.js';
-import { openNewProjectDialog, openItemInPanel } from '../projects/index.js';
+import { openNewProjectDialog, openItemInPanel, startChatWith } from '../projects/index.js';
 
 // The next turn of the event loop: lets a panel that opens a dialog on its
 // first render finish before the caller writes into it.
@@ -43,7 +43,7 @@ export async function createFromQuery(type, query) {
       return fillAndFocus('rbk-f-name', query);
     case 'chat':
       if (!query) return callHandler('quickChatNew');
-      return callHandler('quickChatStartWith', { message: query });
+      return startChatWith(query);
     default:
       return undefined;
   }

@@ -2,6 +2,7 @@
 // is created, then a chat with the agent, and the chat takes over with the
 // user's text as its first message.
 import { callHandler } from '../core/registry.js';
+import { chatStore, putComposerText } from '../chat/index.js';
 import * as api from './api.js';
 
 export const WIZARD_AGENT = 'project-creation';
@@ -45,16 +46,25 @@ export async function startWizardChat(body, { noIdError }) {
   return conversation;
 }
 
-// Hands the new conversation to the chat and sends the message there.
+// Starts a chat with a first message: a new chat, or one the service has
+// just created (with its agent), which becomes the chat's current
+// conversation. The chat panel shows and the message is sent at once.
+export function startChatWith(message, conversation = null) {
+  callHandler('quickChatNew');
+  if (conversation) {
+    chatStore.set({ conversationId: conversation.id, agentId: conversation.agent_id, agentContext: conversation.agent_context });
+  }
+  putComposerText(message);
+  return callHandler('quickChatSend');
+}
+
+// Hands the project-creation agent's new conversation to the chat.
 export function handOverToChat(conversation, projectId, message) {
-  return callHandler('quickChatStartWith', {
-    conversation: {
-      id: conversation.id,
-      agent_id: conversation.agent_id || WIZARD_AGENT,
-      agent_context: conversation.agent_context && typeof conversation.agent_context === 'object'
-        ? conversation.agent_context
-        : { projectId },
-    },
-    message,
+  return startChatWith(message, {
+    id: conversation.id,
+    agent_id: conversation.agent_id || WIZARD_AGENT,
+    agent_context: conversation.agent_context && typeof conversation.agent_context === 'object'
+      ? conversation.agent_context
+      : { projectId },
   });
 }

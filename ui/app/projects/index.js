@@ -10,6 +10,8 @@ import { openProjectDialog } from './dialogs.js';
 import { closeProjectDialog } from './dialog-frame.js';
 import { projectsAssignPicker, closeAssignPicker } from './assign-picker.js';
 import { openItemInPanel } from './open-item.js';
+import { startChatWith } from './handover.js';
+import { setChatHooks } from '../chat/index.js';
 import {
   projectTemplatesProbe, projectTemplatesState, projectTemplatesPickerMarkup, quickChatToggleProjTmplMenu,
   pjtOpenBrowse, pjtOpenPreflight, pjtAppsChanged, quickMenuCloser, templateDialogKey, closeTemplateDialog,
@@ -17,8 +19,12 @@ import {
 
 export {
   projectStore, projectsAssignPicker, openItemInPanel, projectTemplatesProbe, projectTemplatesState,
-  projectTemplatesPickerMarkup,
+  projectTemplatesPickerMarkup, startChatWith,
 };
+
+// The composer's project-templates picker and the probe the chat runs at
+// its first render.
+setChatHooks({ projectTemplatesMarkup: projectTemplatesPickerMarkup, projectTemplatesProbe });
 
 // The projects for other panels' filters; never fails (an empty list instead).
 export async function listProjectsForFilter() {

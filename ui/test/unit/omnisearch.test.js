@@ -3,6 +3,16 @@ import { createOmnisearchStore, createSearcher } from '../../app/omnisearch/sear
 import { moveHighlight, resultType, resultsOf, searchPath } from '../../app/omnisearch/results.js';
 import { listMarkup } from '../../app/omnisearch/palette.js';
 
+// The chat itself is not under test: its store and composer are stand-ins.
+vi.mock('../../app/chat/index.js', () => {
+  const state = {};
+  return {
+    chatStore: { get: () => state, set: (p) => Object.assign(state, p) },
+    putComposerText: (text) => { state.composer = text; },
+    setChatHooks: () => {},
+  };
+});
+
 describe('results and their order', () => {
   it('keeps the service order and drops entries that are not results', () => {
     const answer = { results: [{ type: 'page', id: 2, label: 'B' }, null, 'x', [1], { type: 'task', id: 1, label: 'A' }] };
@@ -152,7 +162,7 @@ describe('creating from the query', async () => {
   const record = (name) => (...args) => calls.push([name, ...args]);
   register({
     name: 'test-doubles',
-    handlers: Object.fromEntries(['quickChatNew', 'quickChatStartWith', 'pagesNew', 'pagesOpen', 'tasksOpenEditor',
+    handlers: Object.fromEntries(['quickChatNew', 'quickChatSend', 'pagesNew', 'pagesOpen', 'tasksOpenEditor',
       'openVaultryFile', 'quickChatResume', 'quickChatInsertPrompt'].map((n) => [n, record(n)])),
   });
   beforeEach(() => {
@@ -160,7 +170,7 @@ describe('creating from the query', async () => {
   });
 
   it.each([
-    ['chat', 'plan my week', [['quickChatStartWith', { message: 'plan my week' }]]],
+    ['chat', 'plan my week', [['quickChatNew'], ['quickChatSend']]],
     ['chat', '', [['quickChatNew']]],
     ['page', 'Ideas', [['pagesNew', 'Ideas']]],
     ['page', '', [['pagesNew', 'Untitled']]],
@@ -168,6 +178,12 @@ describe('creating from the query', async () => {
   ])('%s from %j', async (type, query, expected) => {
     await createFromQuery(type, query);
     expect(calls).toEqual(expected);
+  });
+
+  it('a chat from the query is sent from the composer', async () => {
+    const { chatStore } = await import('../../app/chat/index.js');
+    await createFromQuery('chat', 'plan my week');
+    expect(chatStore.get().composer).toBe('plan my week');
   });
 
   it('a new task gets the query as its title field', async () => {

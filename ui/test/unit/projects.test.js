@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, flush } from './bridge-double.js';
 import {
   candidates, candidateNote, popoverPosition, allBoxState, keptTasksMessage, itemLabel, sectionItem, projectColour,
@@ -6,6 +6,18 @@ import {
 } from '../../app/projects/logic.js';
 import { initialChoices, selectedApps, cardApps, templateIcon, cutDescription, appState } from '../../app/projects/template-logic.js';
 import { register } from '../../app/core/registry.js';
+import { chatStore } from '../../app/chat/index.js';
+
+// The chat itself is not under test: its store and composer are stand-ins.
+vi.mock('../../app/chat/index.js', () => {
+  const state = {};
+  return {
+    chatStore: { get: () => state, set: (p) => Object.assign(state, p) },
+    putComposerText: (text) => { state.composer = text; },
+    setChatHooks: () => {},
+  };
+});
+
 import { projectTemplatesProbe, pjtOpenPreflight, closeTemplateDialog } from '../../app/projects/templates.js';
 
 describe('the add dialog lists what is not in the project yet', () => {
@@ -159,7 +171,17 @@ describe('template apps', () => {
 
 describe('starting from a template', () => {
   const handedOver = [];
-  register({ name: 'chat-double', handlers: { quickChatStartWith: (arg) => handedOver.push(arg) } });
+  // What the chat sees: a new chat, the conversation made current, the message sent.
+  register({
+    name: 'chat-double',
+    handlers: {
+      quickChatNew: () => chatStore.set({ conversationId: null, agentId: null, agentContext: null, composer: '' }),
+      quickChatSend: () => {
+        const { conversationId, agentId, agentContext, composer } = chatStore.get();
+        handedOver.push({ conversationId, agentId, agentContext, message: composer });
+      },
+    },
+  });
   let bridge;
   let chatFails;
 
@@ -215,8 +237,7 @@ describe('starting from a template', () => {
     });
     expect(document.getElementById('pjt-overlay')).toBeNull();
     expect(handedOver).toEqual([{
-      conversation: { id: 'conv-9', agent_id: 'project-creation', agent_context: { projectId: 'prj-1' } },
-      message: 'x'.repeat(2100),
+      conversationId: 'conv-9', agentId: 'project-creation', agentContext: { projectId: 'prj-1' }, message: 'x'.repeat(2100),
     }]);
   });
 
