@@ -31,9 +31,8 @@ def test_a_runbook_with_two_steps_and_a_schedule_plays_to_the_end(desktop):
     for task, title in (("t1", "Collect the news"), ("t2", "Write the brief")):
         runbooks_request(p, "POST", "/app/runbooks/%s/tasks" % rid, {"taskId": task, "title": title})
     runbooks_request(p, "PUT", "/app/runbooks/%s/triggers" % rid, {
-        "scheduleEnabled": True,
-        "schedule": {"enabled": True, "kind": "daily", "days_of_week": [], "at_hour": 9, "at_minute": 0,
-                     "timezone": "America/Chicago"}})
+        "scheduleEnabled": True, "scheduleKind": "daily", "atHour": 9, "atMinute": 0, "timezone": "America/Chicago",
+        "daysOfWeek": [], "webhookEnabled": False, "webhookAuth": "secret", "postbackUrl": ""})
 
     def open_list(program):
         program.execute("window.switchPanel('runbooks')")
