@@ -10,6 +10,7 @@
 //   POST   /app/quick-chat/improve-prompt, /attach, /turns/{id}/background,
 //          /message/task, /message/page, /messages/{id}/share[/email]
 //   DELETE /app/quick-chat/messages/{id}[?cascade=true]
+//   GET    /brand-assets/model-providers/{slug}.svg   a provider's icon
 //   POST   /__fake/quick-chat  {"pause_ms", "deltas", "delta_bytes", "fail"}
 //          paces the next turns: `deltas` pieces of `delta_bytes` bytes
 //          instead of the written reply, `pause_ms` before each event,
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -285,6 +287,17 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
     if (!c) return send_json(res, {{"error", "not_found"}}, 404);
     send_json(res, {{"conversation", {{"id", (*c)["id"]}, {"title", (*c)["title"]}, {"is_public", false}}},
                     {"messages", (*c)["messages"]}, {"shareUrl", nullptr}, {"crossSurfaceSync", false}});
+  });
+
+  s.on("GET", "/brand-assets/model-providers/[a-z0-9-]+\\.svg", [](const httplib::Request& req, httplib::Response& res) {
+    std::string slug = capture(req.path, "/brand-assets/model-providers/([a-z0-9-]+)\\.svg");
+    unsigned hue = 0;
+    for (char c : slug) hue = (hue * 31 + static_cast<unsigned char>(c)) % 360;
+    std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(slug[0]))));
+    res.set_content("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\"><circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"hsl(" +
+                        std::to_string(hue) + ",55%,45%)\"/><text x=\"8\" y=\"11.5\" font-size=\"10\" font-family=\"sans-serif\" "
+                        "font-weight=\"700\" text-anchor=\"middle\" fill=\"#fff\">" + letter + "</text></svg>",
+                    "image/svg+xml");
   });
 
   s.on("GET", "/app/quick-chat/models", [](const httplib::Request&, httplib::Response& res) {
