@@ -35,8 +35,12 @@ def test_a_runbook_with_two_steps_and_a_schedule_plays_to_the_end(desktop):
         "daysOfWeek": [], "webhookEnabled": False, "webhookAuth": "secret", "postbackUrl": ""})
 
     def open_list(program):
-        program.execute("window.switchPanel('runbooks')")
-        wait_until(lambda: text_of(program, "[data-rbk-open]") is not None, 10, message="the runbook tile")
+        # Start-up may still be entering its own panel: switch until the list shows.
+        def shown():
+            if text_of(program, "#runbooks-root") is None:
+                program.execute("window.switchPanel('runbooks')")
+            return text_of(program, "[data-rbk-open]") is not None
+        wait_until(shown, 10, interval=0.2, message="the runbook tile")
 
     open_list(p)
     assert "Daily at 9:00 AM" in text_of(p, "[data-rbk-open]"), text_of(p, "[data-rbk-open]")
