@@ -10,7 +10,7 @@ import sqlite3
 import tempfile
 import urllib.parse
 
-from harness import APP_ID, check
+from harness import APP_ID, check, wait_until
 
 
 # -- the browser's part of the sign-in ------------------------------------------------
@@ -27,6 +27,20 @@ def follow_connect_link(url):
         return r.getheader("Location")
     finally:
         conn.close()
+
+
+def sign_in(desktop, program):
+    """Signs the program in through the browser as a user would: the button,
+    the browser's approval, the callback link handed to a second launch.
+    Returns when the app screen shows."""
+    from screens import click, wait_screen
+    wait_screen(program, "auth")
+    seen = len(desktop.opened_links())
+    click(program, "#auth-submit")
+    links = wait_until(lambda: desktop.opened_links()[seen:], 10, message="the connect link handed to the browser")
+    code, err = desktop.second_launch([follow_connect_link(links[0])])
+    check(code == 0, "the second launch ended with %s: %s" % (code, err[-2000:]))
+    wait_screen(program, "app")
 
 
 def pkce_challenge(verifier):
