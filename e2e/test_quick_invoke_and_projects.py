@@ -8,7 +8,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from harness import wait_until
-from screens import THEMES, both_themes, click, colours_in
+from screens import THEMES, both_themes, click, colours_in, wait_screen
 from signin_helpers import sign_in
 
 
@@ -22,8 +22,20 @@ def shown(program, overlay_id):
 
 
 def wait_for(program, selector, timeout=10):
-    return wait_until(lambda: program.execute("return !!document.querySelector(arguments[0])", selector), timeout,
-                      message="%s on the page" % selector)
+    try:
+        return wait_until(lambda: program.execute("return !!document.querySelector(arguments[0])", selector), timeout,
+                          message="%s on the page" % selector)
+    except Exception:
+        print("main content:", program.execute("return document.getElementById('main-content').innerHTML.slice(0, 2000)"))
+        raise
+
+
+def app_started(program):
+    """After a reload: the app screen with its start-up panel, so a panel
+    opened next is not replaced by the start-up one."""
+    wait_screen(program, "app")
+    wait_until(lambda: program.execute("return document.getElementById('main-content').children.length > 0"), 10,
+               message="the start-up panel")
 
 
 def test_quick_invoke_from_the_shortcut_and_a_project_from_a_template(desktop):
@@ -77,6 +89,7 @@ def test_quick_invoke_from_the_shortcut_and_a_project_from_a_template(desktop):
 
 
 def open_palette_with_results(p):
+    app_started(p)
     p.execute("showOmnisearch()")
     wait_for(p, "#omnisearch-input")
     p.driver.find_element(By.ID, "omnisearch-input").send_keys("a")
@@ -85,11 +98,13 @@ def open_palette_with_results(p):
 
 
 def open_stash(p):
+    app_started(p)
     p.execute("switchPanel('stash')")
     wait_for(p, "#st-root .st-item")
 
 
 def open_project(p):
+    app_started(p)
     p.execute("switchPanel('projects')")
     wait_for(p, "#projects-root .prj-card")
     p.execute("document.querySelector('#projects-root .prj-card').click()")
