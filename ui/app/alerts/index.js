@@ -1,7 +1,17 @@
-// Background polls, desktop alerts, the activity feed and the update notice (not built yet).
-import { registerPlaceholder } from '../core/placeholder.js';
+// Background polls, desktop alerts, the activity feed and the update notice
+// (not built yet): names and events wired; signing out hides the feed.
+import { register } from '../core/registry.js';
 
-registerPlaceholder('alerts', {
-  handlers: ['toggleGleanwireDropdown'],
-  events: ['gleanwire-change', 'macos-notification-click'],
+const noop = () => undefined;
+
+function disableActivityFeed() {
+  document.getElementById('gleanwire-btn')?.classList.add('hidden');
+  document.getElementById('sidebar-item-gleanwire')?.classList.add('hidden');
+}
+
+register({
+  name: 'alerts',
+  handlers: { toggleGleanwireDropdown: noop },
+  events: { 'gleanwire-change': noop, 'macos-notification-click': noop },
+  services: [{ order: 50, start: noop, stop: disableActivityFeed }],
 });

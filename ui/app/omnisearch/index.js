@@ -1,7 +1,19 @@
-// Quick invoke and omnisearch (not built yet).
-import { registerPlaceholder } from '../core/placeholder.js';
+// Quick invoke and omnisearch (not built yet): names, event and keys wired.
+import { register } from '../core/registry.js';
+import { omnisearchKeys } from './keys.js';
 
-registerPlaceholder('omnisearch', {
-  handlers: ['showOmnisearch', 'hideOmnisearch', 'omniInput', 'omniKeydown', 'omniClear', 'hideQuickInvoke', 'submitQuickInvoke'],
-  events: ['quick-invoke'],
+const noop = () => undefined;
+const hideQuickInvoke = () => {
+  const el = document.getElementById('quick-invoke-overlay');
+  if (el) el.style.display = 'none';
+};
+
+register({
+  name: 'omnisearch',
+  handlers: {
+    showOmnisearch: noop, hideOmnisearch: noop, omniInput: noop, omniKeydown: noop, omniClear: noop,
+    hideQuickInvoke, submitQuickInvoke: noop,
+  },
+  events: { 'quick-invoke': noop },
+  keys: omnisearchKeys({ showOmnisearch: noop, hideOmnisearch: noop, showQuickInvoke: noop, hideQuickInvoke }),
 });
