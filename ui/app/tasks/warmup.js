@@ -2,14 +2,7 @@
 // before it starts, or the running line while it works.
 import { escapeHtml } from '../core/text.js';
 import { ICONS } from './vocabulary.js';
-
-// Minutes and two-digit seconds, the seconds rounded up (61 s -> 1:01).
-export function formatCountdown(ms) {
-  const total = Math.ceil(ms / 1000);
-  const minutes = Math.floor(total / 60);
-  const seconds = total % 60;
-  return `${minutes}:${String(seconds).padStart(2, '0')}`;
-}
+import { formatCountdown } from './ticker.js';
 
 // The run state the service reports: 'warming', 'running' or 'none'.
 export function serviceRunState(task) {
