@@ -48,11 +48,29 @@ export function wireBoard() {
   wireBoardClick(board);
 }
 
+// Redraws the board through `draw` and puts back each column's scroll and
+// the board's horizontal scroll (the latter only when it was not 0).
+function keepingScroll(draw) {
+  const old = boardElement();
+  const scrolls = new Map([...(old?.querySelectorAll('.task-col-body') ?? [])].map((b) => [b.getAttribute('data-status'), b.scrollTop]));
+  const boardScroll = old ? old.scrollLeft : 0;
+  draw();
+  const board = boardElement();
+  if (!board) return;
+  for (const body of board.querySelectorAll('.task-col-body')) {
+    const top = scrolls.get(body.getAttribute('data-status'));
+    if (top) body.scrollTop = top;
+  }
+  if (boardScroll !== 0) board.scrollLeft = boardScroll;
+}
+
 export function tasksRenderPanel() {
   const host = document.getElementById('main-content');
   if (pageState.panel !== 'tasks' || !host) return;
   ensureTaskStyles();
-  host.innerHTML = panelMarkup();
+  keepingScroll(() => {
+    host.innerHTML = panelMarkup();
+  });
   taskHub.wireToolbar();
   wireBoard();
   taskHub.renderShortcutsCard();
@@ -76,16 +94,11 @@ export async function tasksReloadBoard() {
 export function renderColumns() {
   const board = boardElement();
   if (!board) return;
-  const scrolls = new Map([...board.querySelectorAll('.task-col-body')].map((b) => [b.getAttribute('data-status'), b.scrollTop]));
-  const boardScroll = board.scrollLeft;
   ensureTaskStyles();
-  board.innerHTML = columnsMarkup(taskStore.get().tasks, boardView());
+  keepingScroll(() => {
+    board.innerHTML = columnsMarkup(taskStore.get().tasks, boardView());
+  });
   wireBoard();
-  for (const body of board.querySelectorAll('.task-col-body')) {
-    const top = scrolls.get(body.getAttribute('data-status'));
-    if (top) body.scrollTop = top;
-  }
-  if (boardScroll !== 0) board.scrollLeft = boardScroll;
   applyLaterPeek();
 }
 
