@@ -13,7 +13,7 @@ packages=(
   libbrotli-dev brotli
   libgtest-dev libgmock-dev libcpp-httplib-dev minisign curl
   xvfb xauth dbus-daemon dbus-x11 gnome-keyring webkit2gtk-driver xdotool
-  chromium python3 imagemagick
+  chromium python3 python3-pytest python3-pytest-xdist python3-selenium imagemagick
   python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 libglib2.0-bin libx11-dev desktop-file-utils
 )
 # Node.js and npm: Debian's, unless the machine has its own already (such a
