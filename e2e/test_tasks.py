@@ -5,10 +5,9 @@ assistant's activity drawer in both themes (kept in e2e/artifacts/screenshots)."
 import json
 import time
 
-from harness import Desktop, check, http, wait_until
-from signin_helpers import (click, colours_in, follow_connect_link, keep_screenshot, use_theme, wait_screen)
-
-THEMES = {"dark": (15, 15, 15), "light": (255, 255, 255)}
+from harness import http, wait_until
+from screens import THEMES, click, colours_in, keep_screenshot, use_theme, wait_screen
+from signin_helpers import follow_connect_link
 
 BOARD = [
     {"title": "Collect ideas for the spring newsletter", "status": "later", "position": 1000, "tags": ["docs"]},
@@ -31,7 +30,7 @@ def sign_in(d, p):
     click(p, "#auth-submit")
     links = wait_until(lambda: d.opened_links(), 10, message="the connect link")
     code, err = d.second_launch([follow_connect_link(links[0])])
-    check(code == 0, "the callback launch ended with %s: %s" % (code, err[-2000:]))
+    assert code == 0, "the callback launch ended with %s: %s" % (code, err[-2000:])
     wait_screen(p, "app")
 
 
@@ -81,64 +80,65 @@ def check_screenshot(p, name, theme):
         width, height, pixel = shot
         return pixel(280, height - 3) == THEMES[theme] and len(colours_in(shot)) >= 12
     shot = keep_screenshot(p, name, looks_right)
-    check(looks_right(shot), "%s: not the %s board" % (name, theme))
+    assert looks_right(shot), "%s: not the %s board" % (name, theme)
 
 
-def test_live_board_drag_and_drop_and_the_activity_drawer():
-    with Desktop("tasks") as d:
-        p = d.launch()
-        sign_in(d, p)
-        http("POST", d.service_url + "/__fake/tasks/reset", {"tasks": BOARD})
+def test_live_board_drag_and_drop_and_the_activity_drawer(desktop):
+    d = desktop
+    p = d.launch()
+    sign_in(d, p)
+    http("POST", d.service_url + "/__fake/tasks/reset", {"tasks": BOARD})
+    p.execute("localStorage.setItem('bf_tasks_sort', 'manual')")
+    open_board(p)
+    ids = {t["title"]: t["id"] for t in service_tasks(d)}
+    draft, fix = ids["Draft the onboarding checklist"], ids["Fix the export of archived tasks"]
+    warm, run = ids["Summarise last week's customer calls"], ids["Research pricing pages of three competitors"]
+    assert columns(p)["todo"] == [draft, fix, warm], "the To-do column %s" % columns(p)
+    wait_until(lambda: any(r["path"] == "/app/tasks/stream" for r in d.service_requests()), 10,
+               message="the change stream")
+
+    # Someone else creates a task: it appears on the open board without
+    # the other cards being redrawn.
+    p.execute("window.__kept = [...document.querySelectorAll('.task-card')];")
+    made = http("POST", d.service_url + "/__fake/tasks",
+                {"title": "Made by a teammate", "status": "todo", "position": 0})["task"]
+    wait_until(lambda: columns(p)["todo"] == [made["id"], draft, fix, warm], 10,
+               message="the new card (columns %s)" % columns(p))
+    assert p.execute("return window.__kept.every((c) => c.isConnected)"), "cards were rebuilt for a live change"
+
+    # Drag "Fix the export" onto the top half of the running card in Doing.
+    start = centre(p, '.task-card[data-task-id="%s"] .task-card-title' % fix)
+    tx, ty, th = centre(p, '.task-card[data-task-id="%s"]' % run)
+    drag_with_pointer(d, start, (tx, ty - th / 2 + 6))
+    moves = wait_until(lambda: [r for r in d.service_requests() if r["path"] == "/app/tasks/%s/move" % fix], 10,
+                       message="the move request")
+    assert json.loads(moves[0]["body"]) == {"status": "doing"}, "move body %s" % moves[0]["body"]
+    reorders = wait_until(lambda: [r for r in d.service_requests()
+                                   if r["path"] == "/app/tasks/%s/reorder" % fix], 10, message="the reorder")
+    stored = {t["id"]: t for t in service_tasks(d)}
+    assert stored[fix]["status"] == "doing" and stored[fix]["position"] < stored[run]["position"], (
+        "the stand-in has %s (reorder %s)" % (stored[fix], reorders[0]["body"]))
+    wait_until(lambda: columns(p)["doing"] == [fix, run], 10, message="the card in Doing (%s)" % columns(p))
+    assert columns(p)["todo"] == [made["id"], draft, warm], "To-do after the drag %s" % columns(p)
+    toasts = wait_until(lambda: p.execute(
+        "return [...document.querySelectorAll('#notif-container .notif-text')].map((e) => e.textContent)"), 5)
+    assert "Moved to Doing" in toasts, "toasts %s" % toasts
+    label = p.execute("return document.querySelector('.task-card[data-task-id=\"%s\"] .task-warmup-label')"
+                      ".textContent" % warm)
+    assert label.startswith("Corvane starts in "), "the warm-up strip says %r" % label
+
+    for theme in ("dark", "light"):
+        use_theme(p, theme)
+        wait_screen(p, "app")
         p.execute("localStorage.setItem('bf_tasks_sort', 'manual')")
-        open_board(p)
-        ids = {t["title"]: t["id"] for t in service_tasks(d)}
-        draft, fix = ids["Draft the onboarding checklist"], ids["Fix the export of archived tasks"]
-        warm, run = ids["Summarise last week's customer calls"], ids["Research pricing pages of three competitors"]
-        check(columns(p)["todo"] == [draft, fix, warm], "the To-do column %s" % columns(p))
-        wait_until(lambda: any(r["path"] == "/app/tasks/stream" for r in d.service_requests()), 10,
-                   message="the change stream")
-
-        # Someone else creates a task: it appears on the open board without
-        # the other cards being redrawn.
-        p.execute("window.__kept = [...document.querySelectorAll('.task-card')];")
-        made = http("POST", d.service_url + "/__fake/tasks",
-                    {"title": "Made by a teammate", "status": "todo", "position": 0})["task"]
-        wait_until(lambda: columns(p)["todo"] == [made["id"], draft, fix, warm], 10,
-                   message="the new card (columns %s)" % columns(p))
-        check(p.execute("return window.__kept.every((c) => c.isConnected)"), "cards were rebuilt for a live change")
-
-        # Drag "Fix the export" onto the top half of the running card in Doing.
-        start = centre(p, '.task-card[data-task-id="%s"] .task-card-title' % fix)
-        tx, ty, th = centre(p, '.task-card[data-task-id="%s"]' % run)
-        drag_with_pointer(d, start, (tx, ty - th / 2 + 6))
-        moves = wait_until(lambda: [r for r in d.service_requests() if r["path"] == "/app/tasks/%s/move" % fix], 10,
-                           message="the move request")
-        check(json.loads(moves[0]["body"]) == {"status": "doing"}, "move body %s" % moves[0]["body"])
-        reorders = wait_until(lambda: [r for r in d.service_requests()
-                                       if r["path"] == "/app/tasks/%s/reorder" % fix], 10, message="the reorder")
-        stored = {t["id"]: t for t in service_tasks(d)}
-        check(stored[fix]["status"] == "doing" and stored[fix]["position"] < stored[run]["position"],
-              "the stand-in has %s (reorder %s)" % (stored[fix], reorders[0]["body"]))
-        wait_until(lambda: columns(p)["doing"] == [fix, run], 10, message="the card in Doing (%s)" % columns(p))
-        check(columns(p)["todo"] == [made["id"], draft, warm], "To-do after the drag %s" % columns(p))
-        toasts = wait_until(lambda: p.execute(
-            "return [...document.querySelectorAll('#notif-container .notif-text')].map((e) => e.textContent)"), 5)
-        check("Moved to Doing" in toasts, "toasts %s" % toasts)
-        check(p.execute("return document.querySelector('.task-card[data-task-id=\"%s\"] .task-warmup-label')"
-                        ".textContent" % warm).startswith("Corvane starts in "), "the warm-up strip")
-
-        for theme in ("dark", "light"):
-            use_theme(p, theme)
-            wait_screen(p, "app")
-            p.execute("localStorage.setItem('bf_tasks_sort', 'manual')")
-            p.execute("switchPanel('tasks')")
-            wait_until(lambda: p.execute("return document.querySelectorAll('.task-card').length") == len(BOARD) + 1,
-                       15, message="the board after the reload")
-            check_screenshot(p, "tasks-board-%s" % theme, theme)
-            p.execute("document.querySelector('.task-card[data-task-id=\"%s\"] .task-warmup-undo').click()" % run)
-            wait_until(lambda: p.execute("return document.querySelectorAll('#tasks-activity-body .task-act-line').length")
-                       >= 2, 10, message="the activity transcript")
-            check(p.execute("return document.getElementById('tasks-activity-live').textContent.trim()") == "Live",
-                  "the live badge")
-            check_screenshot(p, "tasks-activity-%s" % theme, theme)
-            p.execute("tasksCloseActivity()")
+        p.execute("switchPanel('tasks')")
+        wait_until(lambda: p.execute("return document.querySelectorAll('.task-card').length") == len(BOARD) + 1,
+                   15, message="the board after the reload")
+        check_screenshot(p, "tasks-board-%s" % theme, theme)
+        p.execute("document.querySelector('.task-card[data-task-id=\"%s\"] .task-warmup-undo').click()" % run)
+        wait_until(lambda: p.execute("return document.querySelectorAll('#tasks-activity-body .task-act-line').length")
+                   >= 2, 10, message="the activity transcript")
+        badge = p.execute("return document.getElementById('tasks-activity-live').textContent.trim()")
+        assert badge == "Live", "the live badge says %r" % badge
+        check_screenshot(p, "tasks-activity-%s" % theme, theme)
+        p.execute("tasksCloseActivity()")

@@ -1,7 +1,7 @@
 // A card of the board and its column: markup built from the task record,
 // and the signature that tells reconciliation whether a card must be redrawn.
 import { escapeHtml } from '../core/text.js';
-import { stripMentionTokens } from './shared.js';
+import { stripMentionTokens } from '../core/mentions.js';
 import { ICONS, STATUSES, memberDisplayName, priorityLabel, statusColor } from './vocabulary.js';
 import { warmupStrip } from './warmup.js';
 

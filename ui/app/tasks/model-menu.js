@@ -4,8 +4,8 @@
 import { themeRequest } from '../core/proxy.js';
 import { escapeHtml } from '../core/text.js';
 import { closestGenerated } from '../core/markup.js';
-import { loadModelCatalog, lockedModelItem, modelProviderIcon, modelState, openModelUpgradeModal, setModelPrefs } from './shared.js';
-import { modelChipName, modelDisplayName, modelMenuSections, priceLabel, toggledFavorites } from './models.js';
+import { loadModelCatalog, lockedModelItem, modelProviderIcon, modelState, openModelUpgradeModal, priceLabel, setModelPrefs } from './shared.js';
+import { modelChipName, modelDisplayName, modelMenuSections, toggledFavorites } from './models.js';
 import { taskStore } from './store.js';
 
 const MENU_ROOM = 346;
@@ -46,7 +46,7 @@ function item(model, chosen, favorites) {
   const fav = favorites.includes(id);
   return `<button type="button" class="qc-model-item${id === chosen ? ' active' : ''}" data-tasks-model="${escapeHtml(id)}">`
     + `${modelProviderIcon(id)}<span class="qc-mi-text"><span class="qc-mi-name">${escapeHtml(model.name || id)}</span>`
-    + `<span class="qc-mi-id">${escapeHtml(id)}</span>${priceLabel(model.cost, modelState().showCost)}</span>`
+    + `<span class="qc-mi-id">${escapeHtml(id)}</span>${priceLabel(model, modelState().showCost)}</span>`
     + `<span class="qc-model-fav${fav ? ' is-fav' : ''}" role="button" tabindex="0" data-tasks-fav="${escapeHtml(id)}" aria-pressed="${fav}" `
     + `title="${fav ? 'Remove from favorites' : 'Add to favorites'}"><i class="bi ${fav ? 'bi-star-fill' : 'bi-star'}"></i></span></button>`;
 }

@@ -1,7 +1,5 @@
 // Model names, prices and the order of the assistant's model menu: pure
 // rules over the chat's model catalogue.
-import { escapeHtml } from '../core/text.js';
-
 const MAX_OTHERS = 100;
 
 // "Default" for no model; the catalogue's name (else its id) when known.
@@ -19,24 +17,6 @@ export function modelChipName(id, catalog = [], loaded = false) {
   if (name && name !== id) return String(name);
   const last = String(id).split('/').pop();
   return last || String(id);
-}
-
-export function formatPrice(p) {
-  const n = Number(p);
-  if (!Number.isFinite(n) || n <= 0) return '$0';
-  if (n < 1) return `$${n.toFixed(2)}`;
-  if (n < 10) return `$${n.toFixed(2).replace(/0+$/, '').replace(/\.$/, '')}`;
-  return `$${Math.round(n)}`;
-}
-
-const priced = (v) => v !== undefined && v !== null && v !== '';
-
-// The price line of a catalogue entry, '' when it has none to show.
-export function priceLabel(cost, showCost) {
-  if (!showCost || !cost || typeof cost !== 'object' || cost.free) return '';
-  if (!priced(cost.inputPerM) && !priced(cost.outputPerM)) return '';
-  return `<span class="qc-mi-cost" title="Input / output price per 1M tokens (includes our markup)">`
-    + `${escapeHtml(formatPrice(cost.inputPerM))} / ${escapeHtml(formatPrice(cost.outputPerM))} per 1M</span>`;
 }
 
 // What the menu lists for a search: {loading} before the catalogue is in;

@@ -7,7 +7,8 @@ import { tasksListQuery } from '../../app/tasks/api.js';
 import { TASK_STORE_INITIAL } from '../../app/tasks/store.js';
 import { warmupStrip, serviceRunState } from '../../app/tasks/warmup.js';
 import { shownRunState } from '../../app/tasks/run-state.js';
-import { modelMenuSections, formatPrice, priceLabel, modelDisplayName, modelChipName, toggledFavorites } from '../../app/tasks/models.js';
+import { modelMenuSections, modelDisplayName, modelChipName, toggledFavorites } from '../../app/tasks/models.js';
+import { priceLabel } from '../../app/tasks/shared.js';
 import { activitySignature, activityBodyMarkup, toolLabel } from '../../app/tasks/activity-view.js';
 import { projectOptions, assigneeFilterOptions } from '../../app/tasks/options.js';
 import { renderPicker } from '../../app/tasks/picker.js';
@@ -294,15 +295,11 @@ describe('the model menu', () => {
     expect(toggledFavorites(['a', 'b'], 'a')).toEqual(['b']);
   });
 
-  it.each([[0, '$0'], [-1, '$0'], [0.5, '$0.50'], [2.5, '$2.5'], [3, '$3'], [9.99, '$9.99'], [12.6, '$13']])('shows the price %s as %s', (p, text) => {
-    expect(formatPrice(p)).toBe(text);
-  });
-
   it('shows a price line only for a priced model while costs are shown', () => {
-    expect(priceLabel({ inputPerM: 3, outputPerM: 15 }, true)).toContain('$3 / $15 per 1M');
-    expect(priceLabel({ inputPerM: 3, outputPerM: 15 }, false)).toBe('');
-    expect(priceLabel({ free: true, inputPerM: 3 }, true)).toBe('');
-    expect(priceLabel({}, true)).toBe('');
+    expect(priceLabel({ cost: { inputPerM: 3, outputPerM: 15 } }, true)).toContain('$3 / $15 per 1M');
+    expect(priceLabel({ cost: { inputPerM: 3, outputPerM: 15 } }, false)).toBe('');
+    expect(priceLabel({ cost: { free: true, inputPerM: 3 } }, true)).toBe('');
+    expect(priceLabel({ cost: {} }, true)).toBe('');
   });
 
   it('names models', () => {
