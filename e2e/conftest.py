@@ -75,10 +75,19 @@ def fake_service(folders):
 
 
 @pytest.fixture
-def desktop(folders, x_display, session_bus, fake_service):
-    """The whole desktop: display, bus, stand-in service, a stand-in
-    notification service and a stand-in web browser that records the links
-    it is asked to open."""
+def bare_desktop(folders, x_display, session_bus, fake_service):
+    """The desktop without a tray host: display, bus, stand-in service, a
+    stand-in notification service and a stand-in web browser that records
+    the links it is asked to open."""
     folders.start_notifications()
     folders.install_browser()
     return folders
+
+
+@pytest.fixture
+def desktop(bare_desktop):
+    """The whole desktop: what `bare_desktop` has, and a stand-in panel that
+    hosts tray icons (folders.tray_host, see status_notifier_host.py)."""
+    bare_desktop.start_tray_host()
+    return bare_desktop
+

@@ -173,6 +173,28 @@ class Desktop:
                         stderr=open(self.path("notifications.log"), "w"), text=True)
         check(p.stdout.readline().strip() == "ready", "the notification service did not start")
 
+    def start_tray_host(self, later=None):
+        """A stand-in panel owning org.kde.StatusNotifierWatcher (see
+        status_notifier_host.py); with `later` it takes the name after that
+        many seconds. Its stdout gives "registered <name> <path>" lines."""
+        args = ["/usr/bin/python3", os.path.join(ROOT, "e2e", "status_notifier_host.py")]
+        if later is not None:
+            args += ["--later", str(later)]
+        p = self.spawn(args, stdout=subprocess.PIPE, stderr=open(self.path("tray-host.log"), "a"), text=True)
+        first = p.stdout.readline().strip()
+        check(first in ("ready", "waiting"), "the tray host did not start")
+        self.tray_host = p
+        return p
+
+    def start_shortcuts_portal(self, refuse=False):
+        """A stand-in desktop portal with GlobalShortcuts (see
+        shortcuts_portal.py); write "activate\\n" to its stdin to press."""
+        args = ["/usr/bin/python3", os.path.join(ROOT, "e2e", "shortcuts_portal.py")] + (["--refuse"] if refuse else [])
+        p = self.spawn(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                       stderr=open(self.path("portal.log"), "a"), text=True)
+        check(p.stdout.readline().strip() == "ready", "the portal did not start")
+        return p
+
     def notifications(self):
         """The desktop notifications shown so far: [{"app", "summary", "body"}]."""
         try:
@@ -503,8 +525,8 @@ class Program:
 
 # -- the tray menu over D-Bus (com.canonical.dbusmenu) -------------------------------
 def tray_menu(desktop):
-    """{label: item id} of the tray menu, read from the indicator's exported menu."""
-    path = "/org/ayatana/NotificationItem/%s/Menu" % APP_ID.replace(".", "_").replace("-", "_")
+    """{label: item id} of the tray menu, read from the item's exported menu."""
+    path = "/MenuBar"
     r = desktop.run(["gdbus", "call", "--session", "--dest", APP_ID, "--object-path", path, "--method",
                      "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "@as []"])
     if r.returncode != 0:
