@@ -60,20 +60,36 @@ def centre(p, selector):
     return rect["x"] + box[0], rect["y"] + box[1], box[2]
 
 
-def drag_with_pointer(d, start, end, steps=15):
-    d.xdotool("mousemove", str(int(start[0])), str(int(start[1])))
+def drag_with_pointer(d, p, start, end, card_id, column, steps=20):
+    """Drags with the X pointer as a hand would, waiting (whatever the load)
+    for the drag to start and for the card's placeholder to reach the column
+    before letting go."""
+    def move(x, y):
+        d.xdotool("mousemove", str(int(x)), str(int(y)))
+    move(start[0], start[1])
     time.sleep(0.1)
     d.xdotool("mousedown", "1")
+    for i in range(1, 4):
+        move(start[0] + 3 * i, start[1] + 3 * i)
+        time.sleep(0.05)
+    wait_until(lambda: p.execute("return !!document.querySelector('.task-card-drag')"), 10,
+               message="the drag to start")
     for i in range(1, steps + 1):
-        x = start[0] + (end[0] - start[0]) * i / steps
-        y = start[1] + (end[1] - start[1]) * i / steps
-        d.xdotool("mousemove", str(int(x)), str(int(y)))
-        time.sleep(0.03)
-    time.sleep(0.2)
+        move(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+        time.sleep(0.04)
+    wait_until(lambda: p.execute(
+        "const g = document.querySelector('.task-card-ghost');"
+        "return !!g && g.dataset.taskId === arguments[0] && g.parentElement.dataset.status === arguments[1];",
+        card_id, column), 10, message="the card's place in %s" % column)
+    time.sleep(0.3)  # the placeholder's own animation settles
     d.xdotool("mouseup", "1")
 
 
 def check_screenshot(p, name, theme):
+    # Spinners hold still, so two shots in a row can match.
+    p.execute("const s = document.createElement('style');"
+              "s.textContent = '*, *::before { animation-play-state: paused !important; }';"
+              "document.head.appendChild(s);")
     # The page's background shows at the bottom left of the panel (the
     # drawer's shadow covers the corner), and the board is not blank.
     def looks_right(shot):
@@ -109,7 +125,7 @@ def test_live_board_drag_and_drop_and_the_activity_drawer(desktop):
     # Drag "Fix the export" onto the top half of the running card in Doing.
     start = centre(p, '.task-card[data-task-id="%s"] .task-card-title' % fix)
     tx, ty, th = centre(p, '.task-card[data-task-id="%s"]' % run)
-    drag_with_pointer(d, start, (tx, ty - th / 2 + 6))
+    drag_with_pointer(d, p, start, (tx, ty - th / 2 + 6), fix, "doing")
     moves = wait_until(lambda: [r for r in d.service_requests() if r["path"] == "/app/tasks/%s/move" % fix], 10,
                        message="the move request")
     assert json.loads(moves[0]["body"]) == {"status": "doing"}, "move body %s" % moves[0]["body"]
