@@ -31,7 +31,7 @@ Outcome<std::string> make_download_folder(const std::vector<std::string>& segmen
   return dir;
 }
 
-Outcome<bool> write_whole_file(const std::string& path, std::string_view bytes, FileAccess access) {
+Status overwrite_file_in_place(const std::string& path, std::string_view bytes, FileAccess access) {
   mode_t mode = access == FileAccess::owner_only ? 0600 : 0666;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return fail(os_error(errno));
@@ -61,7 +61,7 @@ Outcome<bool> write_whole_file(const std::string& path, std::string_view bytes, 
     left -= static_cast<std::size_t>(n);
   }
   if (::close(fd) != 0) return fail(os_error(errno));
-  return true;
+  return Status::done();
 }
 
 }  // namespace corvane

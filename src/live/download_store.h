@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/outcome.h"
+#include "base/outcome.h"
 
 namespace corvane {
 
@@ -19,8 +19,9 @@ enum class FileAccess {
   usual,       // 0666 less the umask for a new file; an existing one keeps its mode
 };
 
-// Writes `bytes` as the whole content of `path`, replacing what was there,
-// and clears any execute permission. Fails with the system's description.
-Outcome<bool> write_whole_file(const std::string& path, std::string_view bytes, FileAccess access);
+// Writes `bytes` as the whole content of `path` in place, truncating what was
+// there, and clears any execute permission. Fails with the system's
+// description.
+Status overwrite_file_in_place(const std::string& path, std::string_view bytes, FileAccess access);
 
 }  // namespace corvane

@@ -10,10 +10,11 @@
 #include <spdlog/spdlog.h>
 #include <system_error>
 
+#include "base/utf8_text.h"
 #include "platform/content_type.h"
+#include "platform/page_events.h"
 #include "service/base_url.h"
 #include "service/service_client.h"
-#include "service/utf8_text.h"
 #include "shell/command.h"
 
 namespace corvane {
@@ -94,7 +95,7 @@ Outcome<VaultryUploadResponse> post_file(const std::string& token, const std::st
   auto response = send_request(build_upload_client(), req);
   if (!response) return response.failure();
   long status = response->status;
-  if (status == 401 || status == 403) return fail("not_authenticated");
+  if (status == 401 || status == 403) return fail(std::string(kNotAuthenticated));
   if (!is_success(status)) {
     return fail("Server error: HTTP " + std::to_string(status) + " (" +
                 excerpt(utf8_lossy(response->body)) + ")");
@@ -105,14 +106,14 @@ Outcome<VaultryUploadResponse> post_file(const std::string& token, const std::st
 namespace {
 
 // Steps before the request: the file must be a regular file of at most the
-// store's limit. Gives the failure text, or nothing when the file may go.
-std::optional<std::string> check_local_file(const std::string& path) {
+// store's limit.
+Status check_local_file(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "Cannot read file: " + os_error(errno);
-  if (!S_ISREG(st.st_mode)) return std::string("Not a regular file");
+  if (::stat(path.c_str(), &st) != 0) return fail("Cannot read file: " + os_error(errno));
+  if (!S_ISREG(st.st_mode)) return fail("Not a regular file");
   auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > kMaxUploadBytes) return "File too large (" + std::to_string(size) + " bytes, max 500 MB)";
-  return std::nullopt;
+  if (size > kMaxUploadBytes) return fail("File too large (" + std::to_string(size) + " bytes, max 500 MB)");
+  return Status::done();
 }
 
 }  // namespace
@@ -128,8 +129,8 @@ UploadResult upload_files(const std::string& token, const std::vector<std::strin
     report(progress);
 
     Outcome<VaultryUploadResponse> sent = fail("");
-    if (auto refused = check_local_file(path)) {
-      sent = fail(*refused);
+    if (Status local = check_local_file(path); !local.ok()) {
+      sent = local.failure();
     } else {
       auto raw_name = last_component(path);
       sent = post_file(token, path, name, content_type_for_name(raw_name ? *raw_name : std::string_view{}));
@@ -155,10 +156,10 @@ UploadResult upload_files(const std::string& token, const std::vector<std::strin
 }
 
 Result upload_to_vaultry(App& app, std::vector<std::string> paths) {
-  auto token = current_token(app.state);
-  if (!token) return Result::error("not_authenticated");
+  auto token = signed_in_token(app.session_token());
+  if (!token) return token.failure();
   auto result = upload_files(*token, paths, [&app](const UploadProgressPayload& p) {
-    (void)app.shell.emit(std::string(kUploadProgressEvent), to_json_text(p));
+    (void)app.shell.emit(page_events::vaultry_upload_progress, to_json_text(p));
   });
   return Result::of(result);
 }

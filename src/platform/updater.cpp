@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/record.h"
 #include "platform/updater_version.h"
 #include "service/http_client.h"
-#include "service/record.h"
 
 namespace corvane {
 namespace {
@@ -51,7 +51,7 @@ bool names_version(const std::string& trusted_comment, const std::string& versio
 
 // Writes the new program beside the old one and renames it over it, so the
 // installed file is always either the old or the new program, whole.
-std::optional<std::string> replace_program(const std::string& target, const std::string& bytes) {
+Status replace_program(const std::string& target, const std::string& bytes) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(target).parent_path();
   if (dir.empty()) dir = ".";
@@ -61,11 +61,11 @@ std::optional<std::string> replace_program(const std::string& target, const std:
 
   std::string tmp = (dir / ".corvane-update-XXXXXX").string();
   int fd = mkstemp(tmp.data());
-  if (fd < 0) return os_error(errno);
+  if (fd < 0) return fail(os_error(errno));
   auto abandon = [&](int err) {
     close(fd);
     unlink(tmp.c_str());
-    return os_error(err);
+    return fail(os_error(err));
   };
   for (std::size_t done = 0; done < bytes.size();) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -79,18 +79,18 @@ std::optional<std::string> replace_program(const std::string& target, const std:
   if (close(fd) != 0) {
     int err = errno;
     unlink(tmp.c_str());
-    return os_error(err);
+    return fail(os_error(err));
   }
   if (rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     unlink(tmp.c_str());
-    return os_error(err);
+    return fail(os_error(err));
   }
   if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
     fsync(dfd);
     close(dfd);
   }
-  return std::nullopt;
+  return Status::done();
 }
 
 }  // namespace
@@ -147,27 +147,28 @@ Outcome<std::optional<AvailableUpdate>> Updater::check() const {
                                                         manifest->signature, manifest->notes, manifest->pub_date});
 }
 
-std::optional<std::string> Updater::download_and_install(const AvailableUpdate& update) const {
+Status Updater::download_and_install(const AvailableUpdate& update) const {
   auto offered = parse_semantic_version(update.version);
-  if (!offered) return "Refusing the update: " + offered.error();
+  if (!offered) return fail("Refusing the update: " + offered.error());
   if (compare_versions(*offered, *parse_semantic_version(current_version_)) <= 0)
-    return "Refusing version " + update.version + ": it is not newer than " + current_version_;
+    return fail("Refusing version " + update.version + ": it is not newer than " + current_version_);
 
   HttpClient client(ClientConfig{{}, Millis(600'000), Millis(15'000)});
   HttpRequest request;
   request.url = update.url;
   auto package = client.send(request);
-  if (!package) return "Could not download the update: " + package.error();
+  if (!package) return fail("Could not download the update: " + package.error());
   if (package->status < 200 || package->status > 299)
-    return "Update download failed: HTTP " + std::to_string(package->status);
+    return fail("Update download failed: HTTP " + std::to_string(package->status));
 
   auto verified = verify_minisign(key_, update.signature, package->body);
-  if (!verified) return "Update signature refused: " + verified.error();
+  if (!verified) return fail("Update signature refused: " + verified.error());
   if (!names_version(*verified, update.version))
-    return "Update signature refused: its trusted comment does not name version " + update.version;
+    return fail("Update signature refused: its trusted comment does not name version " + update.version);
 
-  if (auto err = replace_program(install_path_, package->body)) return "Could not install the update: " + *err;
-  return std::nullopt;
+  if (Status installed = replace_program(install_path_, package->body); !installed.ok())
+    return fail("Could not install the update: " + installed.error());
+  return Status::done();
 }
 
 }  // namespace corvane

@@ -2,21 +2,23 @@
 
 #include <spdlog/spdlog.h>
 
+#include "platform/page_events.h"
+
 namespace corvane {
 
-std::optional<std::string> setup_global_shortcuts(App& app) {
-  if (auto err = app.shell.register_shortcut(
-          kQuickInvokeAccelerator, [app](bool pressed) mutable { handle_quick_invoke_shortcut(app, pressed); }))
-    return err;
+Status setup_global_shortcuts(App& app) {
+  Status registered = app.shell.register_shortcut(
+      kQuickInvokeAccelerator, [app](bool pressed) mutable { handle_quick_invoke_shortcut(app, pressed); });
+  if (!registered.ok()) return registered;
   spdlog::info("Global shortcuts registered");
-  return std::nullopt;
+  return Status::done();
 }
 
 void handle_quick_invoke_shortcut(App& app, bool pressed) {
   if (!pressed) return;
   spdlog::info("Quick invoke shortcut triggered");
-  if (auto err = app.shell.emit("quick-invoke", "null"))
-    spdlog::error("Failed to emit quick-invoke event: {}", *err);
+  if (Status emitted = app.shell.emit(page_events::quick_invoke, "null"); !emitted.ok())
+    spdlog::error("Failed to emit quick-invoke event: {}", emitted.error());
 }
 
 }  // namespace corvane

@@ -16,10 +16,10 @@ std::optional<std::string> state_file_path(std::string_view name) {
   return (std::filesystem::path(*home) / ".brindlefox" / std::string(name)).string();
 }
 
-std::optional<std::string> write_file_whole(const std::string& path, std::string_view text) {
+Status replace_file_atomically(const std::string& path, std::string_view text) {
   std::string tmp = path + ".tmp-XXXXXX";
   int fd = mkstemp(tmp.data());
-  if (fd < 0) return std::string(std::strerror(errno));
+  if (fd < 0) return fail(std::strerror(errno));
   int err = 0;
   for (std::size_t done = 0; done < text.size() && !err;) {
     ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -35,9 +35,9 @@ std::optional<std::string> write_file_whole(const std::string& path, std::string
   if (!err && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
   if (err) {
     unlink(tmp.c_str());
-    return std::string(std::strerror(err));
+    return fail(std::strerror(err));
   }
-  return std::nullopt;
+  return Status::done();
 }
 
 }  // namespace corvane

@@ -9,8 +9,8 @@
 
 namespace corvane::gtk {
 
-std::optional<std::string> GtkShell::Impl::build_tray(TraySpec spec) {
-  if (indicator) return std::string("the tray icon is already set up");
+Status GtkShell::Impl::build_tray(TraySpec spec) {
+  if (indicator) return fail("the tray icon is already set up");
   // The menu.
   GtkWidget* menu = gtk_menu_new();
   GtkWidget* first_item = nullptr;
@@ -45,14 +45,14 @@ std::optional<std::string> GtkShell::Impl::build_tray(TraySpec spec) {
     }
     g_object_ref_sink(menu);
     g_object_unref(menu);
-    return "the tray image could not be decoded: " + why;
+    return fail("the tray image could not be decoded: " + why);
   }
   auto dir = private_temp_dir();
   if (!dir) {
     g_object_unref(loader);
     g_object_ref_sink(menu);
     g_object_unref(menu);
-    return "no private folder for the tray image: " + dir.error();
+    return fail("no private folder for the tray image: " + dir.error());
   }
   std::string icon_dir = *dir + "/" + options.identifier + "-tray";
   g_mkdir_with_parents(icon_dir.c_str(), 0700);
@@ -63,7 +63,7 @@ std::optional<std::string> GtkShell::Impl::build_tray(TraySpec spec) {
   if (!saved) {
     g_object_ref_sink(menu);
     g_object_unref(menu);
-    return "the tray image could not be stored: " + gerror_text(error);
+    return fail("the tray image could not be stored: " + gerror_text(error));
   }
 
   AppIndicator* ind = app_indicator_new_with_path(options.identifier.c_str(), icon_name.c_str(),
@@ -71,7 +71,7 @@ std::optional<std::string> GtkShell::Impl::build_tray(TraySpec spec) {
   if (!ind) {
     g_object_ref_sink(menu);
     g_object_unref(menu);
-    return std::string("the tray icon could not be created");
+    return fail("the tray icon could not be created");
   }
   app_indicator_set_title(ind, spec.tooltip.c_str());
   app_indicator_set_menu(ind, GTK_MENU(menu));
@@ -81,7 +81,7 @@ std::optional<std::string> GtkShell::Impl::build_tray(TraySpec spec) {
   indicator = G_OBJECT(ind);
   tray_menu = menu;
   tray = std::move(spec);
-  return std::nullopt;
+  return Status::done();
 }
 
 }  // namespace corvane::gtk
