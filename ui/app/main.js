@@ -3,26 +3,20 @@ import 'bootstrap-icons/font/bootstrap-icons.css';
 import '../styles/app.css';
 
 import { getCurrentDeepLinks } from './bridge.js';
-import { openExternalUrl } from './core/external.js';
-import { openGenericConfirm, executeConfirmAction, closeModal, wireOverlayBackdrops } from './core/modal.js';
-import { registerHandlers, publishHandlers } from './core/handlers.js';
-import { switchPanel } from './shell/panels.js';
+import { publishHandlers } from './core/registry.js';
+import { wireOverlayBackdrops } from './core/modal.js';
 import { onKeyDown } from './shell/keys.js';
 import { wireClicks } from './shell/clicks.js';
 import { startTicker } from './shell/ticker.js';
 import { subscribeToNativeEvents } from './shell/events.js';
 import { wireDragRegion } from './shell/drag.js';
 import { routeDeepLinks } from './auth/deep-links.js';
-import { startBrowserAuth } from './auth/browser-auth.js';
-import { handleSignOut } from './auth/session.js';
 import { startApp } from './auth/bootstrap.js';
-import './agents/store.js';
-
-function confirmSignOut() {
-  openGenericConfirm('Sign Out?', 'Are you sure you want to sign out?', () => handleSignOut());
-}
+import './shell/feature.js';
+import './features.js';
 
 subscribeToNativeEvents();
+publishHandlers(window);
 
 getCurrentDeepLinks().then(routeDeepLinks).catch(() => {});
 
@@ -31,17 +25,5 @@ wireClicks();
 wireOverlayBackdrops();
 wireDragRegion();
 startTicker();
-
-registerHandlers({
-  switchPanel,
-  openExternalUrl,
-  openGenericConfirm,
-  executeConfirmAction,
-  closeModal,
-  startBrowserAuth,
-  handleSignOut,
-  confirmSignOut,
-});
-publishHandlers(window);
 
 startApp();

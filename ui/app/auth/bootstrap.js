@@ -2,14 +2,14 @@
 import { invoke } from '../bridge.js';
 import { pageState } from '../core/state.js';
 import { trackEvent } from '../core/analytics.js';
-import { callFeature, callFeatureQuietly } from '../core/features.js';
+import { runHooks } from '../core/registry.js';
 import { isAuthFailure } from '../core/text.js';
 import {
   SessionExpiredError, REFRESH_LEAD_MS, endSessionLocally, readStoredSession, refreshSession,
 } from './session.js';
-import { startSignedInServices, stopPolls } from './services.js';
-import { armWatchdog, showAppScreen, showAuthScreen } from './screens.js';
-import { enterStartupPanel } from './startup-panel.js';
+import { stopSignedInServices } from './services.js';
+import { checkSession, enterSignedIn } from './signed-in.js';
+import { armWatchdog, showAuthScreen } from './screens.js';
 import { servicePlatform } from './identity.js';
 
 export const STARTUP_WATCHDOG_MS = 5000;
@@ -51,7 +51,7 @@ async function restoreSession(record) {
   }
 
   try {
-    await callFeature('loadAgents');
+    await checkSession();
   } catch (e) {
     if (e instanceof SessionExpiredError || isAuthFailure(e)) {
       console.log('[BF] Boot: session expired, showing auth screen');
@@ -63,18 +63,14 @@ async function restoreSession(record) {
   }
 
   trackEvent('desktop_app_opened', { version: pageState.appInfo?.version, platform: servicePlatform(), restored: true });
-  startSignedInServices();
-  showAppScreen();
-  enterStartupPanel();
-  setTimeout(() => callFeatureQuietly('firstRunNotificationPrompt'), 1500);
-  callFeatureQuietly('loadConnectedApps');
+  enterSignedIn({ fresh: false, restored: true });
   return true;
 }
 
 export async function bootstrapApp() {
   console.log('[BF] bootstrapApp starting…');
   await loadAppInfo();
-  callFeatureQuietly('probeNotificationPermission');
+  runHooks('boot');
   try {
     const record = await readStoredSession();
     if (record && typeof record === 'object' && record.accessToken && record.refreshToken) {
@@ -86,7 +82,7 @@ export async function bootstrapApp() {
     // A half-restored session must not stay behind on the native side.
     if (pageState.token) endSessionLocally();
   }
-  stopPolls();
+  stopSignedInServices();
   console.log('[BF] Showing auth screen (no stored session or load failed)');
   showAuthScreen();
 }

@@ -3,11 +3,8 @@
 import { invoke, openUrl, errorText } from '../bridge.js';
 import { pageState } from '../core/state.js';
 import { trackEvent } from '../core/analytics.js';
-import { callFeature, callFeatureQuietly } from '../core/features.js';
 import { clearFatalNotice, hasSession, parseExpiry, persistSession } from './session.js';
-import { startSignedInServices } from './services.js';
-import { showAppScreen } from './screens.js';
-import { enterStartupPanel } from './startup-panel.js';
+import { checkSession, enterSignedIn } from './signed-in.js';
 import { servicePlatform, deviceName } from './identity.js';
 
 const MAX_RECENT_CALLBACKS = 20;
@@ -160,15 +157,12 @@ export async function handleAuthCallback(url) {
       platform: servicePlatform(),
     });
     try {
-      await callFeature('loadAgents');
+      await checkSession();
     } catch {
       /* the agent list loads again later */
     }
     pendingAttempt = null;
-    startSignedInServices({ checkComputer: true });
-    showAppScreen();
-    enterStartupPanel();
-    setTimeout(() => callFeatureQuietly('firstRunNotificationPrompt'), 1500);
+    enterSignedIn({ fresh: true, restored: false });
   } catch (error) {
     const text = typeof error === 'string' ? error : String(error);
     showAuthError(`Login failed: ${text}`);

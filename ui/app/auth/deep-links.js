@@ -1,5 +1,5 @@
 // Routing of the program's own links (corvane:// and brindlefox://).
-import { callFeatureQuietly } from '../core/features.js';
+import { deepLinkRoutes } from '../core/registry.js';
 import { handleAuthCallback } from './browser-auth.js';
 
 const SCHEMES = ['corvane://', 'brindlefox://'];
@@ -11,10 +11,19 @@ export function routeDeepLink(url) {
   const rest = url.slice(scheme.length);
   if (rest.startsWith('auth/callback')) {
     handleAuthCallback(url);
-  } else if (rest.startsWith('vaultry/upload')) {
-    callFeatureQuietly('handleVaultryUploadLink', url);
-  } else if (rest.startsWith('composio/connected')) {
-    callFeatureQuietly('handleComposioConnected', url);
+    return;
+  }
+  // The rest belong to features: the first whose route matches opens it.
+  for (const route of deepLinkRoutes()) {
+    try {
+      if (route.matches(rest, url)) {
+        route.open(url);
+        return;
+      }
+    } catch (e) {
+      console.error('[BF] deep link route failed:', e);
+      return;
+    }
   }
 }
 

@@ -1,8 +1,7 @@
 // The three screens: loading, sign-in and the signed-in application.
-import { pageState } from '../core/state.js';
-import { callFeatureQuietly } from '../core/features.js';
+import { runHooks } from '../core/registry.js';
 import { cancelSessionRefresh, scheduleSessionRefresh, wireTokenRecheck } from './session.js';
-import { stopPolls, stopStreams, disableActivityFeed, stopUpdateDotTimer } from './services.js';
+import { stopSignedInServices } from './services.js';
 
 let watchdogTimer = null;
 
@@ -28,10 +27,7 @@ export function showAuthScreen() {
   console.log('[BF] showAuthScreen called');
   disarmWatchdog();
   cancelSessionRefresh();
-  stopPolls();
-  stopStreams();
-  disableActivityFeed();
-  stopUpdateDotTimer();
+  stopSignedInServices();
   setDisplay('loading', 'none');
   setDisplay('auth-screen', 'flex');
   setDisplay('app-screen', 'none');
@@ -49,12 +45,6 @@ export function showAppScreen() {
   setDisplay('loading', 'none');
   setDisplay('auth-screen', 'none');
   setDisplay('app-screen', 'block');
-  // The features that dress the app screen; each one wires its own listeners
-  // once per page life.
-  callFeatureQuietly('applyStoredTheme');
-  callFeatureQuietly('reconcileTheme');
-  callFeatureQuietly('applyChatFontScale');
-  callFeatureQuietly('setupSidebar');
-  callFeatureQuietly('startChatHistory');
-  if (pageState.appInfo?.platform === 'macos') callFeatureQuietly('offerInputMonitoringPrompt');
+  // The features dress the app screen; each wires its own listeners once.
+  runHooks('appScreen');
 }

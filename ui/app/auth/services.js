@@ -1,81 +1,35 @@
-// What starts with a session and stops with it: the background polls, the
-// task and activity-feed streams, the update notice timer, and the
-// signed-in loads. The features own the work; this module only sequences it.
-import { invoke } from '../bridge.js';
-import { pageState } from '../core/state.js';
-import { callFeatureQuietly, hasFeature } from '../core/features.js';
+// What runs while signed in: the features' services, started in their fixed
+// order after a sign-in or a restored session and stopped, in reverse, when
+// the sign-in screen is shown. The features own the work; this module only
+// sequences it.
+import { services } from '../core/registry.js';
 
-function stopTimer(field) {
-  if (pageState[field] !== null && pageState[field] !== undefined) {
-    clearTimeout(pageState[field]);
-    clearInterval(pageState[field]);
-  }
-  pageState[field] = null;
-}
+let running = [];
 
-export function stopPolls() {
-  callFeatureQuietly('stopInboxPoll');
-  callFeatureQuietly('stopDesktopNotifPoll');
-  stopTimer('inboxPollTimer');
-  stopTimer('desktopNotifPollTimer');
-  pageState.inboxPollInFlight = false;
-  pageState.desktopNotifPollInFlight = false;
-}
-
-function stopStream(feature, cancelCommand, prefix) {
-  if (hasFeature(feature)) {
-    callFeatureQuietly(feature);
-    return;
-  }
-  const requestId = pageState[`${prefix}StreamRequestId`];
-  stopTimer(`${prefix}StreamReconnectTimer`);
-  pageState[`${prefix}StreamActive`] = false;
-  pageState[`${prefix}StreamRequestId`] = null;
-  if (requestId) invoke(cancelCommand, { requestId }).catch(() => {});
-}
-
-export function stopStreams() {
-  stopStream('stopTasksStream', 'tasks_stream_cancel', 'tasks');
-  stopStream('stopGleanwireStream', 'gleanwire_stream_cancel', 'gleanwire');
-}
-
-export function disableActivityFeed() {
-  pageState.gleanwireEnabled = false;
-  pageState.gleanwireUnseen = 0;
-  document.getElementById('gleanwire-btn')?.classList.add('hidden');
-  document.getElementById('sidebar-item-gleanwire')?.classList.add('hidden');
-}
-
-export function stopUpdateDotTimer() {
-  callFeatureQuietly('stopUpdateDotTimer');
-  stopTimer('updateDotPollTimer');
-}
-
-// Everything a sign-out stops.
-export function stopSignedInServices() {
-  stopPolls();
-  stopStreams();
-  disableActivityFeed();
-}
-
-export async function loadWatchedFolders() {
+function quietly(step, what) {
   try {
-    const folders = await invoke('get_watched_folders', {});
-    pageState.watchedFolders = Array.isArray(folders) ? folders : [];
-  } catch {
-    /* the list stays as it was */
+    const out = step();
+    if (out && typeof out.catch === 'function') out.catch((e) => console.error(`[BF] service ${what} failed:`, e));
+  } catch (e) {
+    console.error(`[BF] service ${what} failed:`, e);
   }
 }
 
-// Starts the signed-in services in their fixed order. `checkComputer` adds
-// the Computer panel's availability check (after a fresh sign-in).
-export function startSignedInServices({ checkComputer = false } = {}) {
-  callFeatureQuietly('loadInboxItems');
-  callFeatureQuietly('startInboxPoll');
-  callFeatureQuietly('startDesktopNotifPoll');
-  callFeatureQuietly('startTasksStream');
-  callFeatureQuietly('checkGleanwire');
-  if (checkComputer) callFeatureQuietly('checkComputerAvailable');
-  callFeatureQuietly('startUpdateDotTimer');
-  return loadWatchedFolders();
+// ctx: {fresh: a sign-in just completed, restored: a stored session was used}.
+export function startSignedInServices(ctx = {}) {
+  for (const service of services()) {
+    if (typeof service.start !== 'function') continue;
+    running.push(service); // a start that fails may have begun something: it is stopped too
+    quietly(() => service.start(ctx), 'start');
+  }
+}
+
+// Stops the started services, last started first; a second call (sign-out
+// then the sign-in screen) finds nothing left to stop.
+export function stopSignedInServices() {
+  const started = running;
+  running = [];
+  for (const service of started.reverse()) {
+    if (typeof service.stop === 'function') quietly(() => service.stop(), 'stop');
+  }
 }

@@ -9,6 +9,7 @@ import { showToast } from '../core/toast.js';
 import { trackEvent } from '../core/analytics.js';
 import { showAuthScreen } from './screens.js';
 import { stopSignedInServices } from './services.js';
+import { runHooks } from '../core/registry.js';
 
 export const SESSION_KEY = 'bf_desktop_auth_v2';
 export const REFRESH_LEAD_MS = 60_000;
@@ -254,9 +255,7 @@ export async function handleSignOut() {
   removeStoredSession();
   cancelSessionRefresh();
   stopSignedInServices();
-  pageState.inboxEventsCursor = null;
-  pageState.desktopNotifCursor = null;
-  pageState.inboxItems = [];
+  runHooks('signedOut');
   endSessionLocally();
   showAuthScreen();
 }

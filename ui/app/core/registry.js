@@ -11,7 +11,7 @@
 //     closers: [{ inside(target) -> bool, close() }],  // menus an outside click closes
 //     clicks: [(e) => {...}],                          // delegated document clicks
 //     events: { 'tasks-change': (payload) => {...} },  // native events, one owner each
-//     deepLinks: [{ matches(url) -> bool, open(url) }],
+//     deepLinks: [{ matches(path, url) -> bool, open(url) }],  // path: the link after its scheme
 //     services: [{ order, start(ctx), stop() }],       // run while signed in
 //     hooks: {
 //       boot(),              // once, before the session is known
@@ -97,6 +97,13 @@ export const handlers = () => new Map(handlerTable);
 export const panel = (name) => panelTable.get(name) ?? null;
 export const eventNames = () => [...eventTable.keys()];
 export const eventOwner = (name) => eventTable.get(name)?.feature ?? null;
+
+// Calls another feature's handler by its name (undefined when no feature
+// has it): for the few places where one feature opens another's item.
+export function callHandler(name, ...args) {
+  const fn = handlerTable.get(name);
+  return fn ? fn(...args) : undefined;
+}
 
 export function eventHandler(name) {
   return eventTable.get(name)?.handler ?? null;

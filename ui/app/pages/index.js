@@ -1,4 +1,10 @@
-// The pages feature (not built yet).
-import { registerPlaceholder } from '../core/placeholder.js';
+// Pages (not built yet): its keys are wired.
+import { register } from '../core/registry.js';
+import { pageKeys } from './keys.js';
 
-registerPlaceholder('pages');
+const noop = () => undefined;
+
+register({
+  name: 'pages',
+  keys: pageKeys({ inFocusMode: () => false, exitFocusMode: noop, create: noop, deleteOpen: noop, toggleShortcutsCard: noop }),
+});

@@ -1,4 +1,9 @@
-// The settings page (not built yet).
-import { registerPlaceholder } from '../core/placeholder.js';
+// The settings page (not built yet): its name and key are wired.
+import { register } from '../core/registry.js';
+import { panelKey } from '../shell/panels.js';
 
-registerPlaceholder('settings', { handlers: ['showSettings'] });
+register({
+  name: 'settings',
+  handlers: { showSettings: () => undefined },
+  keys: [panelKey(',', 'settings')],
+});

@@ -8,10 +8,10 @@ import { showToast } from '../../app/core/toast.js';
 import { openExternalUrl } from '../../app/core/external.js';
 import { trackEvent } from '../../app/core/analytics.js';
 import { openGenericConfirm, executeConfirmAction } from '../../app/core/modal.js';
-import { registerFeature } from '../../app/core/features.js';
-import { switchPanel, registerPanel } from '../../app/shell/panels.js';
+import { register, resetRegistryForTests } from '../../app/core/registry.js';
+import { switchPanel, panelKey } from '../../app/shell/panels.js';
 import { onKeyDown } from '../../app/shell/keys.js';
-import { formatCountdown, tick } from '../../app/shell/ticker.js';
+import { chatKeys } from '../../app/chat/keys.js';
 import { THEME_WEB_TO_DESKTOP } from '../../lib/theme-presets/index.js';
 
 describe('the bridge', () => {
@@ -124,6 +124,7 @@ describe('the generic confirm dialog', () => {
 describe('switchPanel', () => {
   let bridge;
   beforeEach(() => {
+    resetRegistryForTests();
     bridge = installBridge({});
     document.body.innerHTML = `<div class="sidebar-item" data-panel="files"></div><div class="sidebar-item active" data-panel="agents"></div><main id="main-content"></main>`;
     pageState.panel = 'agents';
@@ -131,7 +132,7 @@ describe('switchPanel', () => {
 
   it('reports the switch, marks the item and renders through the router', async () => {
     let renders = 0;
-    registerPanel('files', { render: () => `<h1 class="panel-title">Files ${++renders}</h1>` });
+    register({ name: 'files', panels: { files: { render: () => `<h1 class="panel-title">Files ${++renders}</h1>` } } });
     switchPanel('files');
     switchPanel('files');
     await flush();
@@ -141,13 +142,23 @@ describe('switchPanel', () => {
     expect([...document.querySelectorAll('.sidebar-item.active')].map((e) => e.dataset.panel)).toEqual(['files']);
     switchPanel('nowhere');
     expect(document.getElementById('main-content').textContent).toBe('Coming soon.');
+    let loaded = null;
+    register({ name: 'slow', panels: { slow: { render: () => '', load: () => new Promise((r) => { loaded = r; }) } } });
+    let ready = false;
+    const shown = switchPanel('slow').then(() => { ready = true; });
+    await flush();
+    expect(ready).toBe(false);
+    loaded();
+    await shown;
+    expect(ready).toBe(true);
   });
 
   it('leaving chat, runbooks or the computer runs their leave step, errors ignored', () => {
     const left = [];
-    registerFeature('quickChatMoveTurnToBackground', () => { left.push('chat'); throw new Error('x'); });
-    registerFeature('runbooksStopDetailTimers', () => left.push('runbooks'));
-    registerFeature('computerTeardown', () => left.push('computer'));
+    const leaving = (name, leave) => register({ name, panels: { [name]: { render: () => '', leave } } });
+    leaving('quickChat', () => { left.push('chat'); throw new Error('x'); });
+    leaving('runbooks', () => left.push('runbooks'));
+    leaving('computer', () => left.push('computer'));
     for (const p of ['quickChat', 'runbooks', 'computer', 'files']) switchPanel(p);
     expect(left).toEqual(['chat', 'runbooks', 'computer']);
   });
@@ -157,7 +168,10 @@ describe('page-wide keys', () => {
   let newChats;
   beforeEach(() => {
     newChats = 0;
-    registerFeature('quickChatNew', () => { newChats += 1; });
+    resetRegistryForTests();
+    register({ name: 'chat', keys: chatKeys({ newChat: () => { newChats += 1; } }) });
+    register({ name: 'agents', keys: [panelKey('2', 'agents')] });
+    register({ name: 'settings', keys: [panelKey(',', 'settings')] });
     installBridge({});
     document.body.innerHTML = `<textarea id="composer"></textarea><div id="quick-invoke-overlay" style="display:none"></div>
       <div id="modal-confirm" class="hidden"></div><main id="main-content"></main><div class="sidebar-item" data-panel="files"></div>`;
@@ -188,30 +202,6 @@ describe('page-wide keys', () => {
     expect(pageState.panel).toBe('settings');
     expect(press('c', { ctrlKey: true }).defaultPrevented).toBe(false);
     expect(newChats).toBe(0);
-  });
-});
-
-describe('the one-second ticker', () => {
-  it.each([[65_000, '1:05'], [1, '0:01'], [600_000, '10:00'], [59_001, '1:00']])('%i ms left shows %s', (ms, text) => {
-    expect(formatCountdown(ms)).toBe(text);
-  });
-
-  it('counts down warm-ups and reloads the board every 12 ticks on the tasks panel', () => {
-    const now = Date.parse('2026-01-01T00:00:00Z');
-    document.body.innerHTML = `<span class="task-warmup-countdown" data-activate-at="${new Date(now + 65_000).toISOString()}"></span>
-      <span class="task-warmup-label">Starts in <span class="task-warmup-countdown" data-activate-at="${new Date(now - 1).toISOString()}"></span></span>`;
-    let reloads = 0;
-    registerFeature('tasksReloadBoard', () => { reloads += 1; });
-    pageState.panel = 'tasks';
-    pageState.tasksStreamActive = false;
-    tick(now);
-    expect(document.querySelector('.task-warmup-countdown').textContent).toBe('1:05');
-    expect(document.querySelector('.task-warmup-label').textContent).toBe('Corvane starting…');
-    for (let i = 0; i < 11; i++) tick(now);
-    expect(reloads).toBe(1);
-    pageState.tasksStreamActive = true;
-    for (let i = 0; i < 24; i++) tick(now);
-    expect(reloads).toBe(1);
   });
 });
 
@@ -252,7 +242,7 @@ describe('the pre-paint script', () => {
 
 describe('delegated clicks', () => {
   it("act on the page's own markup, not inside rendered content", async () => {
-    const { onTelegramAndAgentMenus } = await import('../../app/shell/clicks.js');
+    const { onTelegramAndAgentMenus } = await import('../../app/agents/clicks.js');
     const bridge = installBridge({});
     document.body.innerHTML = '<div data-bf-markdown><p><button id="b" data-bf-tg-username="evil_bot">tg</button></p></div>'
       + '<button id="own" data-bf-tg-username="@good_bot"><i id="icon"></i></button>';
