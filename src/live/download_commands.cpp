@@ -7,6 +7,7 @@
 #include "live/file_name_sanitizer.h"
 #include "live/open_result.h"
 #include "live/safe_open.h"
+#include "platform/replace_file.h"
 #include "service/base_url.h"
 #include "service/service_client.h"
 #include "service/tasks_export_args.h"
@@ -40,7 +41,7 @@ Result download_and_open(App& app, const std::string& token, const std::string& 
   auto dir = make_download_folder(folder);
   if (!dir) return Result::error("Temp dir error: " + dir.error());
   std::string file = *dir + "/" + name;
-  if (Status written = overwrite_file_in_place(file, fetched->body, FileAccess::owner_only); !written.ok())
+  if (Status written = replace_file(file, fetched->body, FileModes::owner_only); !written.ok())
     return Result::error("Write error: " + written.error());
 
   auto action = open_or_reveal(app.shell, file, name);
@@ -117,7 +118,7 @@ Result export_tasks(App& app, TasksExportArgs args) {
   if (!fetched) return fetched.failure();
   if (!is_success(fetched->status)) return Result::error("Export failed: HTTP " + std::to_string(fetched->status));
   if (fetched->body_error) return Result::error("Read error: " + *fetched->body_error);
-  if (Status written = overwrite_file_in_place(args.dest_path, fetched->body, FileAccess::usual); !written.ok())
+  if (Status written = replace_file(args.dest_path, fetched->body, FileModes::no_execute); !written.ok())
     return Result::error("Write error: " + written.error());
   return Result::of(args.dest_path);
 }

@@ -56,7 +56,7 @@ void record_update_check() {
     spdlog::warn("Failed to serialize update-check state: {}", e.what());
     return;
   }
-  if (Status written = replace_file_atomically(*path, text); !written.ok())
+  if (Status written = write_state_file(*path, text); !written.ok())
     spdlog::warn("Failed to persist update-check timestamp: {}", written.error());
 }
 

@@ -23,7 +23,7 @@ void persist_watched_folders(const std::vector<WatchedFolder>& folders) {
     spdlog::warn("Failed to serialize watched folders: {}", e.what());
     return;
   }
-  if (Status written = replace_file_atomically(*path, text); !written.ok())
+  if (Status written = write_state_file(*path, text); !written.ok())
     spdlog::warn("Failed to persist watched folders: {}", written.error());
 }
 
