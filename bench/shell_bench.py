@@ -28,7 +28,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "e2e"))
 
 import harness  # noqa: E402
-from harness import Desktop, Program, wait_until  # noqa: E402
+from harness import Program, desktop_session, wait_until  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
@@ -211,7 +211,7 @@ def main():
     results = {"page": page_dir(), "runs": args.runs, "program": [], "minibrowser": []}
     server = PageServer()
     try:
-        with Desktop("bench") as d:
+        with desktop_session("bench") as d:
             for _ in range(args.runs):
                 results["program"].append(dict(zip(("startup_s", "pss_mib"), run_program(d, args.idle))))
                 results["minibrowser"].append(dict(zip(("startup_s", "pss_mib"), run_minibrowser(d, server,

@@ -3,7 +3,7 @@
 # deep-link schemes, icons).
 
 pkg_check_modules(GTK_APP REQUIRED IMPORTED_TARGET
-  gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1 x11 libnotify libsecret-1)
+  gtk+-3.0 webkit2gtk-4.1 x11 libnotify libsecret-1)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
 # The page: Vite's build output when there is one, else a placeholder page.
@@ -35,8 +35,6 @@ set_source_files_properties("${_corvane_assets_cpp}" PROPERTIES OBJECT_DEPENDS "
 file(GLOB CORVANE_GTK_SOURCES CONFIGURE_DEPENDS src/platform/gtk/*.cpp)
 add_executable(corvane-desktop src/main/main.cpp ${CORVANE_GTK_SOURCES} "${_corvane_assets_cpp}")
 target_link_libraries(corvane-desktop PRIVATE corvane_core PkgConfig::GTK_APP PkgConfig::BROTLI)
-# The appindicator headers still use deprecated GTK calls.
-target_compile_options(corvane-desktop PRIVATE -Wno-deprecated-declarations)
 
 # Install: the program, its .desktop file (the handler of corvane:// and
 # brindlefox:// links) and the icons in the hicolor theme.

@@ -1,18 +1,14 @@
-"""Whole-program test harness: the real corvane-desktop under Xvfb with a
-private D-Bus session bus, the stand-in service, and WebKitWebDriver.
+"""The parts of a whole-program test: a desktop of its own (`Desktop`: a
+home and XDG folders, Xvfb, a private D-Bus session bus, a keyring, the
+stand-in service, notification service and web browser), the real
+corvane-desktop on it (`Program`, driven through selenium's WebKitGTK
+client), and the tray menu over D-Bus. conftest.py makes fixtures of them.
 
-    with Desktop("name") as d:            # X display, bus, service, folders
-        p = d.launch(["--vaultry-upload", "a"])   # the program, for automation
-        p.invoke("get_app_info")          # -> value, or raises BridgeError
-        p.events()                        # events the page received
-        d.second_launch([...])            # another process of the program
-
-Only the standard library, plus the system's Xvfb, dbus-daemon,
-gnome-keyring-daemon, WebKitWebDriver, xdotool, gdbus and dbus-monitor.
 Every Desktop has its own folders, display, bus and ports, so tests run in
-parallel.
+parallel. Besides Python and selenium, only the system's Xvfb, dbus-daemon,
+gnome-keyring-daemon, WebKitWebDriver, xdotool, gdbus and dbus-monitor.
 """
-import base64
+import contextlib
 import ctypes
 import json
 import os
@@ -26,6 +22,10 @@ import threading
 import time
 import urllib.error
 import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.common.options import ArgOptions
+from selenium.webdriver.webkitgtk.service import Service as WebKitService
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("CORVANE_BUILD_DIR", os.path.join(ROOT, "build"))
@@ -94,20 +94,17 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 
 
 class Desktop:
-    """A desktop session of its own: Xvfb, a session bus without service
-    activation, the stand-in service, a home and XDG folders, and a stand-in
-    web browser that records the links it is asked to open."""
+    """A desktop session of its own. Made with its folders and environment;
+    the start_* methods add the display, the bus, the keyring and the
+    stand-ins (the fixtures in conftest.py call them); close() ends every
+    process it started and removes the folders, keeping the logs and
+    screenshots of a failed test in e2e/artifacts/<name>/."""
 
-    def __init__(self, name, keyring=False, service=True):
+    def __init__(self, name):
         self.name = name
-        self.keyring = keyring
-        self.with_service = service
         self.procs = []
         self.programs = []
-
-    # -- set-up ---------------------------------------------------------------
-    def __enter__(self):
-        self.dir = tempfile.mkdtemp(prefix="corvane-e2e-%s-" % re.sub(r"\W", "_", self.name))
+        self.dir = tempfile.mkdtemp(prefix="corvane-e2e-%s-" % re.sub(r"\W", "_", name)[5:25])
         home = self.path("home")
         runtime = self.path("run")
         for d in (home, runtime, self.path("data"), self.path("config"), self.path("cache")):
@@ -128,31 +125,20 @@ class Desktop:
             "CORVANE_LOG_STYLE": "never",
             "GDK_BACKEND": "x11",
         }
-        try:
-            self._start_x()
-            self._start_bus()
-            if self.keyring:
-                self._start_keyring()
-            self._start_notifications()
-            if self.with_service:
-                self._start_service()
-            self._install_browser()
-        except Exception:
-            self.__exit__(None, None, None)
-            raise
-        return self
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)
 
-    def _spawn(self, args, **kw):
+    def spawn(self, args, **kw):
         p = subprocess.Popen(args, env=self.env, start_new_session=True, **kw)
         self.procs.append(p)
         return p
 
-    def _start_x(self):
+    def start_x(self):
+        # -noreset: by default the server resets when its last client leaves,
+        # and a program started again at that moment cannot open the display.
         r, w = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"],
                     pass_fds=(w,), stdout=subprocess.DEVNULL,
                     stderr=open(self.path("xvfb.log"), "w"))
         os.close(w)
@@ -161,17 +147,17 @@ class Desktop:
         check(number.isdigit(), "Xvfb did not start")
         self.env["DISPLAY"] = ":" + number
 
-    def _start_bus(self):
+    def start_bus(self):
         os.makedirs(self.path("bus"), exist_ok=True)
         with open(self.path("bus.conf"), "w") as f:
             f.write(BUS_CONFIG.format(dir=self.path("bus")))
-        p = self._spawn(["dbus-daemon", "--config-file=" + self.path("bus.conf"), "--nofork", "--print-address=1"],
+        p = self.spawn(["dbus-daemon", "--config-file=" + self.path("bus.conf"), "--nofork", "--print-address=1"],
                         stdout=subprocess.PIPE, stderr=open(self.path("bus.log"), "w"), text=True)
         address = p.stdout.readline().strip()
         check(address.startswith("unix:"), "dbus-daemon did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def _start_keyring(self):
+    def start_keyring(self):
         # A login keyring unlocked with a throw-away password.
         p = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"],
                            input="e2e-password\n", env=self.env, capture_output=True, text=True, timeout=20)
@@ -180,12 +166,34 @@ class Desktop:
                 self.env["GNOME_KEYRING_CONTROL"] = line.split("=", 1)[1]
         wait_until(lambda: self.bus_has_name("org.freedesktop.secrets"), 10, message="the keyring on the bus")
 
-    def _start_notifications(self):
+    def start_notifications(self):
         self.notifications_log = self.path("notifications.txt")
-        p = self._spawn(["/usr/bin/python3", os.path.join(ROOT, "e2e", "notification_server.py"),
+        p = self.spawn(["/usr/bin/python3", os.path.join(ROOT, "e2e", "notification_server.py"),
                          self.notifications_log], stdout=subprocess.PIPE,
                         stderr=open(self.path("notifications.log"), "w"), text=True)
         check(p.stdout.readline().strip() == "ready", "the notification service did not start")
+
+    def start_tray_host(self, later=None):
+        """A stand-in panel owning org.kde.StatusNotifierWatcher (see
+        status_notifier_host.py); with `later` it takes the name after that
+        many seconds. Its stdout gives "registered <name> <path>" lines."""
+        args = ["/usr/bin/python3", os.path.join(ROOT, "e2e", "status_notifier_host.py")]
+        if later is not None:
+            args += ["--later", str(later)]
+        p = self.spawn(args, stdout=subprocess.PIPE, stderr=open(self.path("tray-host.log"), "a"), text=True)
+        first = p.stdout.readline().strip()
+        check(first in ("ready", "waiting"), "the tray host did not start")
+        self.tray_host = p
+        return p
+
+    def start_shortcuts_portal(self, refuse=False):
+        """A stand-in desktop portal with GlobalShortcuts (see
+        shortcuts_portal.py); write "activate\\n" to its stdin to press."""
+        args = ["/usr/bin/python3", os.path.join(ROOT, "e2e", "shortcuts_portal.py")] + (["--refuse"] if refuse else [])
+        p = self.spawn(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                       stderr=open(self.path("portal.log"), "a"), text=True)
+        check(p.stdout.readline().strip() == "ready", "the portal did not start")
+        return p
 
     def notifications(self):
         """The desktop notifications shown so far: [{"app", "summary", "body"}]."""
@@ -195,15 +203,15 @@ class Desktop:
         except FileNotFoundError:
             return []
 
-    def _start_service(self):
-        p = self._spawn([FAKE_SERVICE], stdout=subprocess.PIPE, stderr=open(self.path("service.log"), "w"),
+    def start_service(self):
+        p = self.spawn([FAKE_SERVICE], stdout=subprocess.PIPE, stderr=open(self.path("service.log"), "w"),
                         text=True)
         line = p.stdout.readline().strip()
         check(line.startswith("listening "), "the stand-in service did not start")
         self.service_url = line.split(" ", 1)[1]
         self.env["DESKTOP_BF_BASE_URL"] = self.service_url
 
-    def _install_browser(self):
+    def install_browser(self):
         apps = self.path("data", "applications")
         os.makedirs(apps, exist_ok=True)
         self.opened_log = self.path("opened-links.txt")
@@ -268,7 +276,7 @@ class Desktop:
              {"method": method, "path": path, "status": status, "body": body, "content_type": content_type})
 
     # -- tear-down ----------------------------------------------------------------
-    def __exit__(self, exc_type, exc, tb):
+    def close(self, keep_logs=False):
         for p in self.programs:
             p.close()
         for p in reversed(self.procs):
@@ -282,7 +290,7 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     os.killpg(p.pid, signal.SIGKILL)
         self._stop_keyring()
-        if exc_type is not None:
+        if keep_logs:
             keep = os.path.join(ARTIFACTS, re.sub(r"\W", "_", self.name))
             shutil.rmtree(keep, ignore_errors=True)
             os.makedirs(ARTIFACTS, exist_ok=True)
@@ -291,7 +299,6 @@ class Desktop:
                     os.makedirs(keep, exist_ok=True)
                     shutil.copy(os.path.join(self.dir, log), keep)
         shutil.rmtree(self.dir, ignore_errors=True)
-        return False
 
     def _stop_keyring(self):
         # The keyring daemonizes; find it by its control folder, which is ours alone.
@@ -309,16 +316,48 @@ class Desktop:
                 pass
 
 
+@contextlib.contextmanager
+def desktop_session(name, keyring=False):
+    """What the `desktop` fixture (and `keyring`) give, for scripts outside
+    pytest such as the benchmarks."""
+    d = Desktop(name)
+    ok = False
+    try:
+        d.start_x()
+        d.start_bus()
+        if keyring:
+            d.start_keyring()
+        d.start_service()
+        d.start_notifications()
+        d.install_browser()
+        yield d
+        ok = True
+    finally:
+        d.close(keep_logs=not ok)
+
+
 class BusMonitor:
     def __init__(self, desktop, match):
         self.out = desktop.path("monitor-%d.txt" % len(desktop.procs))
-        self.proc = desktop._spawn(["dbus-monitor", "--session", match], stdout=open(self.out, "w"),
+        self.proc = desktop.spawn(["dbus-monitor", "--session", match], stdout=open(self.out, "w"),
                                    stderr=subprocess.DEVNULL)
         time.sleep(0.3)
 
     def text(self):
         with open(self.out) as f:
             return f.read()
+
+
+class AttachOptions(ArgOptions):
+    """Capabilities for attaching to a running program: none. (The WebKitGTK
+    options ask for MiniBrowser, which a driver with --target does not start.)"""
+
+    @property
+    def default_capabilities(self):
+        return {}
+
+    def to_capabilities(self):
+        return dict(self._caps)
 
 
 class Program:
@@ -334,8 +373,8 @@ class Program:
         args = (["--automation"] if automation else []) + args
         self.proc = subprocess.Popen([PROGRAM] + args, env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(self.log_path, "w"), start_new_session=True)
+        self.service = None
         self.driver = None
-        self.session = None
 
     # -- process ------------------------------------------------------------------
     def log(self):
@@ -370,6 +409,8 @@ class Program:
 
     # -- WebDriver ------------------------------------------------------------------
     def connect(self, timeout=20):
+        """Starts WebKitWebDriver on the program's automation port and opens a
+        session: `self.driver` is then a selenium WebDriver on the page."""
         def inspector_up():
             try:
                 socket.create_connection(("127.0.0.1", self.inspector_port), 0.2).close()
@@ -377,46 +418,36 @@ class Program:
             except OSError:
                 return False
         wait_until(inspector_up, timeout, message="the program's automation port")
-        self.driver_port = free_port()
-        self.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.driver_port,
-                                        "--target=127.0.0.1:%d" % self.inspector_port], env=self.d.env,
-                                       stdout=open(self.d.path("driver-%d.log" % self.driver_port), "w"),
-                                       stderr=subprocess.STDOUT, start_new_session=True)
-        self.base = "http://127.0.0.1:%d" % self.driver_port
+        port = free_port()
+        self.service = WebKitService("WebKitWebDriver", port=port, env=self.d.env,
+                                     service_args=["--target=127.0.0.1:%d" % self.inspector_port],
+                                     log_path=self.d.path("driver-%d.log" % port))
+        self.service.start()
+        # The session is made on a thread of its own so that a program which
+        # never answers (one started without --automation) fails within
+        # `timeout`; stopping the driver at close() ends the waiting thread.
+        made = {}
 
-        def driver_up():
+        def make_session():
             try:
-                socket.create_connection(("127.0.0.1", self.driver_port), 0.2).close()
-                return True
-            except OSError:
-                return False
-        wait_until(driver_up, 10, message="WebKitWebDriver")
-        try:
-            r = http("POST", self.base + "/session", {"capabilities": {"alwaysMatch": {}}}, timeout=timeout)
-        except OSError as e:
-            raise TestFailure("no WebDriver session: %s" % e)
-        value = (r or {}).get("value") or {}
-        if "sessionId" not in value:
-            raise TestFailure("no WebDriver session: %s" % json.dumps(r)[:400])
-        self.session = value["sessionId"]
-        self.url = "%s/session/%s" % (self.base, self.session)
+                made["driver"] = webdriver.Remote(command_executor=self.service.service_url, options=AttachOptions())
+            except Exception as e:  # reported below
+                made["error"] = e
+        maker = threading.Thread(target=make_session, daemon=True)
+        maker.start()
+        maker.join(timeout)
+        if "driver" not in made:
+            raise TestFailure("no WebDriver session: %s" % made.get("error", "no answer in %s s" % timeout))
+        self.driver = made["driver"]
         wait_until(lambda: self.execute("return document.readyState") == "complete", 20, message="the page")
         self.record_events()
 
-    def wd(self, method, path, body=None, timeout=60):
-        r = http(method, self.url + path, body, timeout)
-        value = (r or {}).get("value")
-        if isinstance(value, dict) and "error" in value and "message" in value:
-            raise TestFailure("WebDriver %s %s: %s %s" % (method, path, value.get("error"), value.get("message")))
-        return value
-
     def execute(self, script, *args):
-        return self.wd("POST", "/execute/sync", {"script": script, "args": list(args)})
+        return self.driver.execute_script(script, *args)
 
     def execute_async(self, script, *args):
         """`script` ends by calling done(value)."""
-        body = "const done = arguments[arguments.length - 1];\n" + script
-        return self.wd("POST", "/execute/async", {"script": body, "args": list(args)})
+        return self.driver.execute_async_script("const done = arguments[arguments.length - 1];\n" + script, *args)
 
     def invoke(self, cmd, args=None):
         """Calls a command (or "plugin:...") as the page does; the result or BridgeError."""
@@ -452,13 +483,12 @@ class Program:
                           message="%d event(s) %r" % (count, name))
 
     def window_rect(self):
-        return self.wd("GET", "/window/rect")
+        return self.driver.get_window_rect()
 
     def screenshot(self, name):
-        data = self.wd("GET", "/screenshot")
         path = self.d.path(name + ".png")
         with open(path, "wb") as f:
-            f.write(base64.b64decode(data))
+            f.write(self.driver.get_screenshot_as_png())
         return path
 
     # -- the X window ---------------------------------------------------------------
@@ -476,14 +506,15 @@ class Program:
         send_delete_window(self.d.env["DISPLAY"], window)
 
     def close(self):
-        if self.session:
+        if self.driver:
             try:
-                http("DELETE", self.url, timeout=5)
-            except Exception:
+                self.driver.quit()
+            except Exception:  # the program may have ended already
                 pass
-        if self.driver and self.driver.poll() is None:
-            os.killpg(self.driver.pid, signal.SIGTERM)
-            self.driver.wait(5)
+            self.driver = None
+        if self.service:
+            self.service.stop()
+            self.service = None
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             try:
@@ -494,8 +525,8 @@ class Program:
 
 # -- the tray menu over D-Bus (com.canonical.dbusmenu) -------------------------------
 def tray_menu(desktop):
-    """{label: item id} of the tray menu, read from the indicator's exported menu."""
-    path = "/org/ayatana/NotificationItem/%s/Menu" % APP_ID.replace(".", "_").replace("-", "_")
+    """{label: item id} of the tray menu, read from the item's exported menu."""
+    path = "/MenuBar"
     r = desktop.run(["gdbus", "call", "--session", "--dest", APP_ID, "--object-path", path, "--method",
                      "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "@as []"])
     if r.returncode != 0:
@@ -514,6 +545,13 @@ def click_tray_item(desktop, label):
     r = desktop.run(["gdbus", "call", "--session", "--dest", APP_ID, "--object-path", path, "--method",
                      "com.canonical.dbusmenu.Event", "--", str(items[label]), "clicked", "<''>", "0"])
     check(r.returncode == 0, "the menu click failed: " + r.stderr)
+
+
+def quit_from_tray(desktop, program):
+    """Quits through the tray menu and checks that the program ended cleanly."""
+    wait_until(lambda: tray_menu(desktop)[0], 10, message="the tray menu on the bus")
+    click_tray_item(desktop, "Quit")
+    check(program.wait_exit(10) == 0, "Quit ended the program with %s" % program.proc.returncode)
 
 
 # -- WM_DELETE_WINDOW through libX11 ------------------------------------------------

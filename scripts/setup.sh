@@ -8,12 +8,12 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libasio-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libkeybinder-3.0-dev libnotify-dev libsecret-1-dev libsodium-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libnotify-dev libsecret-1-dev libsodium-dev
   libbrotli-dev brotli
   libgtest-dev libgmock-dev libcpp-httplib-dev minisign curl
   xvfb xauth dbus-daemon dbus-x11 gnome-keyring webkit2gtk-driver xdotool
-  chromium python3 imagemagick
+  chromium python3 python3-pytest python3-pytest-xdist python3-selenium imagemagick
   python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 libglib2.0-bin libx11-dev desktop-file-utils
 )
 # Node.js and npm: Debian's, unless the machine has its own already (such a

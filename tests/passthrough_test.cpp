@@ -35,12 +35,19 @@ Family prefix_family(std::string command, std::string word, std::string root, st
           {root, root + "/12/members", root + "?cursor=x", root + "/", root + "?"}, refused};
 }
 
+Family with_paths(Family f, std::vector<std::string> admitted, std::vector<std::string> refused) {
+  f.admitted.insert(f.admitted.end(), admitted.begin(), admitted.end());
+  f.refused.insert(f.refused.end(), refused.begin(), refused.end());
+  return f;
+}
+
 std::vector<Family> families() {
   return {
       prefix_family("projects_request", "projects", "/app/projects", kCrud, {"/app/tasks", "/app/project-templates"}),
       prefix_family("tasks_request", "tasks", "/app/tasks", kCrud, {"/app/projects", "/app/task"}),
       prefix_family("pages_request", "pages", "/app/pages", kCrud),
-      prefix_family("stash_request", "stash", "/app/stash", kCrudPatch),
+      with_paths(prefix_family("stash_request", "stash", "/app/stash", kCrudPatch), {"/app/me/public-profile"},
+                 {"/app/me", "/app/me/public-profile/x", "/app/me/public-profile?x=1", "/app/me/other"}),
       prefix_family("runbooks_request", "runbooks", "/app/runbooks", kCrud, {"/app/runbook-templates"}),
       prefix_family("runbook_templates_request", "runbook-templates", "/app/runbook-templates", kCrud,
                     {"/app/runbooks"}),

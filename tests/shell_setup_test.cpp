@@ -175,8 +175,12 @@ TEST(QuickInvoke, PressEmitsOnceReleaseNothing) {
   EXPECT_EQ(events[0].event, "quick-invoke");
   EXPECT_EQ(events[0].payload, "null");
   EXPECT_EQ(log.matching("info|Quick invoke shortcut triggered").size(), 1u);
-  // The shortcut never touches the window.
-  for (const auto& a : app.shell.actions()) EXPECT_TRUE(a.starts_with("shortcut")) << a;
+  // A press brings the window forward (the page's box would be of no use in
+  // a hidden window); a release does nothing.
+  std::vector<std::string> window;
+  for (const auto& a : app.shell.actions())
+    if (!a.starts_with("shortcut")) window.push_back(a);
+  EXPECT_EQ(window, (std::vector<std::string>{"show", "focus"}));
 }
 
 TEST(QuickInvoke, EmitFailureIsLogged) {

@@ -2,6 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
+#include "shell/tray.h"
+
 namespace corvane {
 
 std::optional<std::string> setup_global_shortcuts(App& app) {
@@ -15,6 +17,9 @@ std::optional<std::string> setup_global_shortcuts(App& app) {
 void handle_quick_invoke_shortcut(App& app, bool pressed) {
   if (!pressed) return;
   spdlog::info("Quick invoke shortcut triggered");
+  // The page opens its quick-entry box on the event; a box in a hidden
+  // window would be no use, so the window comes forward first.
+  show_and_focus_main_window(app);
   if (auto err = app.shell.emit("quick-invoke", "null"))
     spdlog::error("Failed to emit quick-invoke event: {}", *err);
 }

@@ -21,7 +21,9 @@ constexpr std::string_view kTakeoverMethods[] = {"GET", "POST"};
 constexpr AllowedPath kProjects[] = {{prefix, "/app/projects"}};
 constexpr AllowedPath kTasks[] = {{prefix, "/app/tasks"}};
 constexpr AllowedPath kPages[] = {{prefix, "/app/pages"}};
-constexpr AllowedPath kStash[] = {{prefix, "/app/stash"}};
+// The stash panel also reads the user's public profile, for the public links
+// of its items; only that one path is added.
+constexpr AllowedPath kStash[] = {{prefix, "/app/stash"}, {exact, "/app/me/public-profile"}};
 constexpr AllowedPath kRunbooks[] = {{prefix, "/app/runbooks"}};
 constexpr AllowedPath kRunbookTemplates[] = {{prefix, "/app/runbook-templates"}};
 constexpr AllowedPath kProjectTemplates[] = {{prefix, "/app/project-templates"}};

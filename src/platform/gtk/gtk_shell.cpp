@@ -29,7 +29,7 @@ std::string gerror_text(GError* error) {
 GtkShell::Impl::Impl(ShellOptions o) : options(std::move(o)) {}
 
 GtkShell::Impl::~Impl() {
-  if (indicator) g_object_unref(indicator);
+  if (tray_menu) g_object_unref(tray_menu);
   if (app) g_object_unref(app);
 }
 

@@ -1,5 +1,5 @@
 // The desktop shell on Linux: GTK 3 with a WebKitGTK web view, one instance
-// per user session (GtkApplication over D-Bus), AppIndicator tray, an X key
+// per user session (GtkApplication over D-Bus), a StatusNotifierItem tray, an X key
 // grab for the shortcut, libnotify notifications, GIO for opening files and links and the
 // Secret Service for the protected store.
 #pragma once

@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/global_shortcuts_portal.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/status_notifier_item.h"
 
 namespace corvane::gtk {
 
@@ -76,8 +78,9 @@ struct GtkShell::Impl {
   GdkDragContext* dropped_context = nullptr;
 
   // Tray, shortcut.
-  GObject* indicator = nullptr;
-  GtkWidget* tray_menu = nullptr;
+  std::unique_ptr<StatusNotifierItem> status_item;
+  GtkWidget* tray_menu = nullptr;  // the same menu as a popup, for hosts that ask for one
+  std::unique_ptr<GlobalShortcutsPortal> shortcut_portal;
   TraySpec tray;
   std::function<void(bool)> shortcut_handler;
   std::string shortcut_keys;
@@ -115,9 +118,10 @@ struct GtkShell::Impl {
   // plugins.cpp
   void plugin_call(const std::string& cmd, const nlohmann::json& args, Reply reply);
 
-  // tray_indicator.cpp / shortcut.cpp
+  // tray_item.cpp / shortcut.cpp
   std::optional<std::string> build_tray(TraySpec spec);
   std::optional<std::string> bind_shortcut(const std::string& accelerator, std::function<void(bool)> handler);
+  std::optional<std::string> bind_through_portal(const std::string& accelerator, std::function<void(bool)> handler);
 
   // desktop.cpp
   std::optional<std::string> show_notification(const std::string& title, const std::string& body);

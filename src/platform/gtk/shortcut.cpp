@@ -1,5 +1,7 @@
-// The system-wide shortcut: a passive key grab on the X root window. The
-// grab reports presses and releases; Caps Lock and Num Lock do not matter.
+// The system-wide shortcut. Under Wayland no program may grab keys, so the
+// desktop portal's GlobalShortcuts binds it; on X11 it is a passive key grab
+// on the root window, which reports presses and releases whatever Caps Lock
+// and Num Lock are.
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <spdlog/spdlog.h>
@@ -64,7 +66,30 @@ GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer) {
   return GDK_FILTER_REMOVE;
 }
 
+// A Wayland session: its display is named, or the session says so.
+bool wayland_session() {
+  const char* display = g_getenv("WAYLAND_DISPLAY");
+  const char* type = g_getenv("XDG_SESSION_TYPE");
+  return (display && *display) || (type && g_ascii_strcasecmp(type, "wayland") == 0);
+}
+
 }  // namespace
+
+std::optional<std::string> GtkShell::Impl::bind_through_portal(const std::string& accelerator,
+                                                               std::function<void(bool)> handler) {
+  std::string error;
+  auto portal = GlobalShortcutsPortal::start(
+      "quick-invoke", "Quick invoke", accelerator,
+      [this](bool pressed) {
+        if (shortcut_handler) shortcut_handler(pressed);
+      },
+      [](const std::string& line) { spdlog::info("Shortcut: {}", line); }, error);
+  if (!portal) return "no system-wide shortcut under Wayland: " + error;
+  shortcut_handler = std::move(handler);
+  shortcut_portal = std::move(portal);
+  shortcut_keys = accelerator;
+  return std::nullopt;
+}
 
 std::optional<std::string> GtkShell::Impl::bind_shortcut(const std::string& accelerator,
                                                          std::function<void(bool)> handler) {
@@ -72,9 +97,10 @@ std::optional<std::string> GtkShell::Impl::bind_shortcut(const std::string& acce
   unsigned mods = 0;
   std::string why;
   if (!parse_accelerator(accelerator, keyval, mods, why)) return "invalid shortcut " + accelerator + ": " + why;
-  GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return std::string("system-wide shortcuts need an X11 session");
   if (!shortcut_keys.empty()) return "a shortcut is already registered: " + shortcut_keys;
+  if (wayland_session()) return bind_through_portal(accelerator, std::move(handler));
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return std::string("system-wide shortcuts need an X11 session or the desktop portal");
 
   Display* dpy = GDK_DISPLAY_XDISPLAY(display);
   Window root = DefaultRootWindow(dpy);

@@ -19,15 +19,17 @@ function quietly(step, what) {
 export function startSignedInServices(ctx = {}) {
   for (const service of services()) {
     if (typeof service.start !== 'function') continue;
-    running.push(service);
+    running.push(service); // a start that fails may have begun something: it is stopped too
     quietly(() => service.start(ctx), 'start');
   }
 }
 
-// Stops every service that can stop, started or not (a stop is harmless).
+// Stops the started services, last started first; a second call (sign-out
+// then the sign-in screen) finds nothing left to stop.
 export function stopSignedInServices() {
+  const started = running;
   running = [];
-  for (const service of services().reverse()) {
+  for (const service of started.reverse()) {
     if (typeof service.stop === 'function') quietly(() => service.stop(), 'stop');
   }
 }

@@ -1,20 +1,112 @@
-// The chat (not built yet): its skeleton names, events and key are wired.
+// The chat: the page's main surface. The one file other features import.
 import { register } from '../core/registry.js';
 import { pageState } from '../core/state.js';
+import { themeRequest } from '../core/proxy.js';
+import { isInsideRenderedContent } from '../core/markup.js';
 import { switchPanel } from '../shell/panels.js';
 import { showAppScreen } from '../auth/screens.js';
 import { chatKeys } from './keys.js';
+import { chatStore } from './store.js';
+import { configureTurns, quickChatSend, quickChatSendOrStop, quickChatStop, quickChatRetry, onQuickChatStreamEvent, cancelAllTurns } from './turn.js';
+import { configureList, cancelPatches, tickWorkTimers } from './list-view.js';
+import { quickChatNew, quickChatResume, refreshConversation } from './conversation.js';
+import { quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment } from './attachments.js';
+import { onComposerInput, onComposerKeydown, onComposerPaste, putComposerText, refreshPlaceholder, updateSendButton } from './composer.js';
+import { renderChatPanel, mountChatPanel, leaveChatPanel, redrawChatContent } from './panel.js';
+import { menuClosers } from './menus.js';
+import { quickChatToggleModelMenu, quickChatFilterModels, quickChatSelectModel, quickChatRetryModels, onModelMenuClick, refreshModelButton } from './model-menu.js';
+import {
+  quickChatToggleTemplateMenu, quickChatFilterTemplates, quickChatRecallTemplate, quickChatRecallPublicPrompt, quickChatInsertPrompt,
+  quickChatSaveAsTemplate, quickChatOpenTemplateEdit, quickChatSaveTemplate, quickChatOpenTemplateManage, quickChatConfirmDeleteTemplate,
+} from './templates.js';
+import { quickChatToggleMcpMenu, quickChatOpenMcpTools } from './mcp-menu.js';
+import { quickChatToggleVoice } from './voice.js';
+import { quickChatImprovePrompt, quickChatUndoImprove, clearImproveUndo } from './improve.js';
+import {
+  quickChatCopy, quickChatCopyMessage, quickChatCreateTaskFromMsg, quickChatCreatePageFromMsg, quickChatShareMessage, quickChatDeleteMessage,
+} from './message-actions.js';
+import { openModelUpgradeModal, openOpenRouterInfoModal } from './upgrade-modal.js';
+import { applyServiceFontScale, applyStoredFontScale, fontPanelCloser, quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset } from './font-size.js';
 
+export { chatStore } from './store.js';
+export { injectChatStyles } from './style.js';
+export { setChatHooks } from './hooks.js';
+export { registerCardRenderer } from './cards.js';
+export { providerIconMarkup } from './model-icons.js';
+export { modelCostLine } from './format.js';
+export { loadModelCatalog } from './model-catalog.js';
+export { putComposerText, readComposer, clearComposer } from './composer.js';
+export { redrawList } from './list-view.js';
+export { refreshConversation };
+
+configureTurns({ resume: quickChatResume, clearUndo: clearImproveUndo });
+configureList({
+  redrawn: () => {
+    updateSendButton();
+    refreshPlaceholder();
+  },
+  missing: redrawChatContent,
+});
+
+// A follow-up suggestion chosen under a reply: sent as the next message.
+export function useSuggestion(text) {
+  if (chatStore.get().sending || !String(text || '').trim()) return;
+  putComposerText(String(text), []);
+  quickChatSend();
+}
+
+// Favourites, the cost setting and the text size come with the user's
+// advanced settings at sign-in.
+async function readAdvancedSettings() {
+  applyStoredFontScale();
+  try {
+    const json = await themeRequest('GET', '/app/settings/advanced');
+    const adv = json?.advanced_settings && typeof json.advanced_settings === 'object' ? json.advanced_settings : {};
+    chatStore.set({
+      favoriteModels: Array.isArray(adv.favorite_models) ? adv.favorite_models.filter((m) => typeof m === 'string') : [],
+      showModelCost: adv.show_model_cost !== false,
+    });
+    applyServiceFontScale(adv);
+  } catch {
+    /* the local text size stays */
+  }
+}
+
+// Web links in replies open in the browser (the page's link handler); a
+// click on any other link inside rendered content does nothing at all.
+function keepRenderedLinksInert(e) {
+  const link = e.target && typeof e.target.closest === 'function' ? e.target.closest('a') : null;
+  if (link && isInsideRenderedContent(link)) e.preventDefault();
+  return false;
+}
+
+// Owned here until the history list is built: its skeleton buttons do nothing yet.
 const noop = () => undefined;
-const handlers = Object.fromEntries(['quickChatNew', 'quickChatSaveTemplate', 'quickChatFramesStep',
-  'quickChatRefreshHistory', 'quickChatToggleSortMenu', 'quickChatToggleHistorySearch', 'quickChatClearAll',
-  'quickChatSetSort', 'quickChatOnHistorySearchInput'].map((n) => [n, noop]));
 
 register({
   name: 'chat',
-  handlers,
+  handlers: {
+    quickChatNew, quickChatResume, quickChatSend, quickChatSendOrStop, quickChatStop, quickChatRetry,
+    quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment,
+    quickChatKeydown: (e) => onComposerKeydown(e, { send: quickChatSend }),
+    quickChatPaste: onComposerPaste,
+    quickChatComposerInput: onComposerInput,
+    quickChatToggleModelMenu, quickChatFilterModels, quickChatSelectModel, quickChatRetryModels,
+    quickChatToggleTemplateMenu, quickChatFilterTemplates, quickChatRecallTemplate, quickChatRecallPublicPrompt, quickChatInsertPrompt,
+    quickChatSaveAsTemplate, quickChatOpenTemplateEdit, quickChatSaveTemplate, quickChatOpenTemplateManage, quickChatConfirmDeleteTemplate,
+    quickChatToggleMcpMenu, quickChatOpenMcpTools, quickChatToggleVoice, quickChatImprovePrompt, quickChatUndoImprove,
+    quickChatCopy, quickChatCopyMessage, quickChatCreateTaskFromMsg, quickChatCreatePageFromMsg, quickChatShareMessage, quickChatDeleteMessage,
+    openModelUpgradeModal, openOpenRouterInfoModal,
+    quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset,
+    quickChatFramesStep: noop,
+    quickChatRefreshHistory: noop, quickChatToggleSortMenu: noop, quickChatToggleHistorySearch: noop,
+    quickChatClearAll: noop, quickChatSetSort: noop, quickChatOnHistorySearchInput: noop,
+  },
+  panels: {
+    quickChat: { render: renderChatPanel, load: mountChatPanel, leave: leaveChatPanel },
+  },
   events: {
-    'quick-chat-stream': noop,
+    'quick-chat-stream': onQuickChatStreamEvent,
     'quick-chat-live': noop,
     // The tray's "New chat" and similar: open the chat when signed in.
     'navigate-to-quick-chat': () => {
@@ -23,5 +115,16 @@ register({
       switchPanel('quickChat');
     },
   },
-  keys: chatKeys({ newChat: () => handlers.quickChatNew() }),
+  keys: chatKeys({ newChat: () => quickChatNew() }),
+  closers: [...menuClosers, fontPanelCloser],
+  clicks: [onModelMenuClick, keepRenderedLinksInert],
+  hooks: {
+    signedIn: () => readAdvancedSettings().then(() => refreshModelButton()),
+    signedOut: () => {
+      cancelAllTurns();
+      cancelPatches();
+      chatStore.reset();
+    },
+    tick: (now) => tickWorkTimers(typeof now === 'number' ? now : Date.now()),
+  },
 });

@@ -98,6 +98,13 @@ export const panel = (name) => panelTable.get(name) ?? null;
 export const eventNames = () => [...eventTable.keys()];
 export const eventOwner = (name) => eventTable.get(name)?.feature ?? null;
 
+// Calls another feature's handler by its name (undefined when no feature
+// has it): for the few places where one feature opens another's item.
+export function callHandler(name, ...args) {
+  const fn = handlerTable.get(name);
+  return fn ? fn(...args) : undefined;
+}
+
 export function eventHandler(name) {
   return eventTable.get(name)?.handler ?? null;
 }

@@ -13,7 +13,7 @@
 //     canReopen: () => Boolean(pageState.token),
 //     beforeReopen: () => ensureFreshSession(),  // awaited, whatever its outcome
 //     onReopened: () => {...},
-//     onSettled: () => {...},                  // the current request settled
+//     onSettled: (id, {ok, error}) => {...},   // the current request resolved (ok) or rejected
 //   });
 //   follower.start(); follower.stop(); follower.deliver(payload);
 //
@@ -53,10 +53,10 @@ export function createStreamFollower(options) {
     const id = makeRequestId();
     requestId = id;
     active = true;
-    const settle = () => {
+    const settle = (outcome) => {
       if (requestId !== id) return; // a stop or a newer request owns the state
       active = false;
-      onSettled?.(id);
+      onSettled?.(id, outcome);
       if (!backoff || !canReopen()) return;
       const wait = delay;
       delay = Math.min(delay * 2, backoff.maxMs ?? 60000);
@@ -81,7 +81,10 @@ export function createStreamFollower(options) {
     } catch {
       call = Promise.reject();
     }
-    Promise.resolve(call).then(settle, settle);
+    Promise.resolve(call).then(
+      () => settle({ ok: true }),
+      (reason) => settle({ ok: false, error: typeof reason === 'string' ? reason : String(reason?.message ?? reason ?? '') }),
+    );
     return id;
   }
 

@@ -4,18 +4,21 @@ import { pageState } from '../core/state.js';
 import { trackEvent } from '../core/analytics.js';
 import { panel as registeredPanel } from '../core/registry.js';
 
+// Runs a panel step; the promise settles when the step has (never rejects).
 function runQuietly(step, what, name) {
   try {
-    const out = step();
-    if (out && typeof out.catch === 'function') out.catch((e) => console.error(`[BF] panel ${what} failed:`, name, e));
+    return Promise.resolve(step()).catch((e) => console.error(`[BF] panel ${what} failed:`, name, e));
   } catch (e) {
     console.error(`[BF] panel ${what} failed:`, name, e);
+    return Promise.resolve();
   }
 }
 
+// Renders a panel and runs its load; the promise settles when the load has,
+// so a caller can open an item once the panel is ready.
 export function renderPanel(name) {
   const host = document.getElementById('main-content');
-  if (!host) return;
+  if (!host) return Promise.resolve();
   const panel = registeredPanel(name);
   host.innerHTML = panel ? panel.render() : '<p class="text-muted coming-soon">Coming soon.</p>';
   host.style.transition = '';
@@ -24,7 +27,8 @@ export function renderPanel(name) {
     host.style.transition = 'opacity 0.18s ease';
     host.style.opacity = '1';
   });
-  if (panel && typeof panel.load === 'function') runQuietly(() => panel.load(), 'load', name);
+  if (panel && typeof panel.load === 'function') return runQuietly(() => panel.load(), 'load', name);
+  return Promise.resolve();
 }
 
 export function switchPanel(name) {
@@ -38,7 +42,7 @@ export function switchPanel(name) {
   for (const item of document.querySelectorAll('.sidebar-item')) {
     item.classList.toggle('active', item.getAttribute('data-panel') === name);
   }
-  renderPanel(name);
+  return renderPanel(name);
 }
 
 // A Ctrl/Cmd+key that switches to a panel, for the feature that owns it.

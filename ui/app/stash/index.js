@@ -1,4 +1,26 @@
-// The stash feature (not built yet).
-import { registerPlaceholder } from '../core/placeholder.js';
+// The Stash: links and notes saved from the outside world.
+import { register } from '../core/registry.js';
+import { switchPanel } from '../shell/panels.js';
+import { stashStore } from './store.js';
+import { bootStash, leaveStash, STASH_ROOT_MARKUP } from './panel.js';
+import { openDetail, stashLinkIntoProject } from './actions.js';
 
-registerPlaceholder('stash');
+export { stashStore, stashLinkIntoProject };
+
+// Shows the stash with one item open in detail.
+export async function openStashItem(id) {
+  switchPanel('stash');
+  return openDetail(id);
+}
+
+// Shows the stash filtered to one project; the panel's boot keeps the filter.
+export function stashFilterByProject(projectId) {
+  stashStore.set({ filterProject: projectId ? String(projectId) : null });
+  return switchPanel('stash');
+}
+
+register({
+  name: 'stash',
+  handlers: { stashOpenItem: openStashItem, stashFilterByProject },
+  panels: { stash: { render: () => STASH_ROOT_MARKUP, load: bootStash, leave: leaveStash } },
+});

@@ -41,7 +41,9 @@ describe('the feature registry', () => {
     register({ name: 'b', services: [{ order: 10, start: () => { throw new Error('x'); }, stop: () => seen.push('b-') }] });
     register({ name: 'c', services: [{ order: 30, start: (ctx) => seen.push(`c+${ctx.fresh}`) }] });
     const err = vi.spyOn(console, 'error').mockImplementation(() => {});
+    stopSignedInServices(); // nothing started yet: nothing to stop
     startSignedInServices({ fresh: true });
+    stopSignedInServices();
     stopSignedInServices();
     err.mockRestore();
     expect(seen).toEqual(['a+', 'c+true', 'a-', 'b-']);

@@ -142,6 +142,15 @@ describe('switchPanel', () => {
     expect([...document.querySelectorAll('.sidebar-item.active')].map((e) => e.dataset.panel)).toEqual(['files']);
     switchPanel('nowhere');
     expect(document.getElementById('main-content').textContent).toBe('Coming soon.');
+    let loaded = null;
+    register({ name: 'slow', panels: { slow: { render: () => '', load: () => new Promise((r) => { loaded = r; }) } } });
+    let ready = false;
+    const shown = switchPanel('slow').then(() => { ready = true; });
+    await flush();
+    expect(ready).toBe(false);
+    loaded();
+    await shown;
+    expect(ready).toBe(true);
   });
 
   it('leaving chat, runbooks or the computer runs their leave step, errors ignored', () => {

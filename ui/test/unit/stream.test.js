@@ -76,7 +76,7 @@ describe('the stream follower', () => {
   it('without back-off it settles once and stays closed; canReopen false keeps it closed', async () => {
     const { bridge, open } = openStreams();
     const settled = [];
-    const once = follower({ backoff: null, onSettled: (id) => settled.push(id) });
+    const once = follower({ backoff: null, onSettled: (id, outcome) => settled.push(outcome) });
     once.start();
     await flush();
     open[0].resolve(null);
@@ -89,7 +89,15 @@ describe('the stream follower', () => {
     await flush();
     await vi.runAllTimersAsync();
     expect(settled).toHaveLength(1);
-    expect(bridge.callsOf('s')).toHaveLength(2);
+    const outcomes = [];
+    const failing = follower({ backoff: null, onSettled: (id, outcome) => outcomes.push(outcome) });
+    failing.start();
+    await flush();
+    open[2].reject('Network error: refused');
+    await flush();
+    expect(outcomes).toEqual([{ ok: false, error: 'Network error: refused' }]);
+    expect(settled).toEqual([{ ok: true }]);
+    expect(bridge.callsOf('s')).toHaveLength(3);
   });
 });
 

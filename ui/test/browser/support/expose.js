@@ -3,5 +3,6 @@
 // the same moment without the features themselves being built here.
 import { tasksRequest, quickChatRequest, gleanwireRequest, pagesRequest } from '../../../app/core/proxy.js';
 import { renderedContentHost } from '../../../app/core/sanitize.js';
+import './sample-feature.js';
 
 window.__bfTest = { tasksRequest, quickChatRequest, gleanwireRequest, pagesRequest, renderedContentHost };

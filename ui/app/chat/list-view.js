@@ -1,0 +1,146 @@
+// The message list on the page: whole redraws when its structure changes,
+// and in-place patches of the growing reply, at most once per display frame.
+import { chatStore } from './store.js';
+import { messageListMarkup, LIVE_SPINNER } from './message-markup.js';
+import { createStreamingMarkdown } from './markdown-stream.js';
+import { modelName } from './model-catalog.js';
+import { elapsedText, workLogOpen } from './reply-rules.js';
+import { callChatHook } from './hooks.js';
+import { escapeHtml } from '../core/text.js';
+
+const listEl = () => document.getElementById('qc-messages');
+const streamingRenderers = new WeakMap(); // streaming bubble -> its renderer
+let afterRedraw = () => {}; // the composer's send button and placeholder
+let redrawContent = () => {}; // the whole chat content, when the list is missing
+
+export function configureList({ redrawn, missing }) {
+  if (redrawn) afterRedraw = redrawn;
+  if (missing) redrawContent = missing;
+}
+
+export function scrollListToEnd(list = listEl()) {
+  if (list) list.scrollTop = list.scrollHeight;
+}
+
+const streamingMessage = () => {
+  const msgs = chatStore.get().messages;
+  const last = msgs[msgs.length - 1];
+  return last && last.role === 'assistant' && last.streaming ? last : null;
+};
+
+function fillStreamingBubble(list) {
+  const bubble = list.querySelector('.qc-streaming');
+  const msg = streamingMessage();
+  if (!bubble || !msg) return;
+  let renderer = streamingRenderers.get(bubble);
+  if (!renderer) {
+    renderer = createStreamingMarkdown(bubble);
+    streamingRenderers.set(bubble, renderer);
+  }
+  renderer.update(msg.content || '');
+}
+
+// The reasoning block's text is one text node, so a patch changes only it.
+function fillReasoning(list) {
+  const msg = streamingMessage();
+  const bodies = list.querySelectorAll('.qc-thinking-body');
+  const body = bodies[bodies.length - 1];
+  if (!body || !msg) return;
+  const text = body.firstChild;
+  if (text && text.nodeType === 3) {
+    if (text.nodeValue !== msg.reasoning) text.nodeValue = msg.reasoning || '';
+    return;
+  }
+  body.textContent = msg.reasoning || '';
+  if (body.classList.contains('qc-thinking-live')) body.insertAdjacentHTML('beforeend', LIVE_SPINNER);
+}
+
+function fillWorkLog(list) {
+  const msg = streamingMessage();
+  const logs = list.querySelectorAll('.qc-work-body');
+  const body = logs[logs.length - 1];
+  if (!body || !msg) return;
+  const live = body.classList.contains('qc-work-live');
+  body.innerHTML = (msg.work || []).map((w) => escapeHtml(w)).join('<br>') + (live ? LIVE_SPINNER : '');
+  body.scrollTop = body.scrollHeight;
+}
+
+// A user's opening or closing of a work log survives later redraws.
+function bindWorkLogs(list) {
+  for (const details of list.querySelectorAll('details.qc-work')) {
+    const body = details.querySelector('.qc-work-body');
+    if (body) body.scrollTop = body.scrollHeight;
+    details.addEventListener('toggle', () => {
+      const idx = Number(details.getAttribute('data-work-idx'));
+      const { messages } = chatStore.get();
+      const msg = messages[idx];
+      if (!msg) return;
+      const live = Boolean(msg.streaming && !msg.content);
+      // Inserting an open log fires a toggle too: only a change counts.
+      if (typeof msg.workOpen !== 'boolean' && details.open === workLogOpen(msg, live)) return;
+      if (msg.workOpen === details.open) return;
+      const next = messages.slice();
+      next[idx] = { ...msg, workOpen: details.open };
+      chatStore.set({ messages: next });
+    });
+  }
+}
+
+// Redraws the message list, or the whole chat content when the list is
+// missing (nothing when the chat panel is not shown).
+export function redrawList() {
+  const list = listEl();
+  if (!list) {
+    redrawContent();
+    return;
+  }
+  const s = chatStore.get();
+  list.innerHTML = messageListMarkup(s.messages, s.loadingConversation, {
+    participantId: s.liveMyParticipantId,
+    modelName,
+    now: Date.now(),
+  });
+  fillStreamingBubble(list);
+  bindWorkLogs(list);
+  callChatHook('sponsoredImpressions', list);
+  afterRedraw();
+  scrollListToEnd(list);
+}
+
+// ---- in-place patches ----
+
+const pendingParts = new Set();
+let frame = null;
+
+function flush() {
+  frame = null;
+  const list = listEl();
+  const parts = [...pendingParts];
+  pendingParts.clear();
+  if (!list) return;
+  if (parts.includes('content')) fillStreamingBubble(list);
+  if (parts.includes('reasoning')) fillReasoning(list);
+  if (parts.includes('work')) fillWorkLog(list);
+  scrollListToEnd(list);
+}
+
+export function schedulePatch(part) {
+  pendingParts.add(part);
+  if (frame === null) frame = requestAnimationFrame(flush);
+}
+
+export function cancelPatches() {
+  pendingParts.clear();
+  if (frame !== null) cancelAnimationFrame(frame);
+  frame = null;
+}
+
+// The page-wide one-second tick: every work-log timer shows its elapsed time.
+export function tickWorkTimers(now = Date.now()) {
+  for (const el of document.querySelectorAll('.qc-work-timer[data-start]')) {
+    const start = Number(el.getAttribute('data-start'));
+    if (!Number.isFinite(start)) continue;
+    const text = elapsedText(start, now);
+    if (el.textContent !== text) el.textContent = text;
+  }
+}

@@ -1,0 +1,13 @@
+// The chat's style sheet goes in once, before the chat's first markup (the
+// history list in the sidebar uses it too).
+import css from './chat.css?inline';
+
+export const CHAT_STYLE_ID = 'quick-chat-style-block';
+
+export function injectChatStyles() {
+  if (document.getElementById(CHAT_STYLE_ID)) return;
+  const el = document.createElement('style');
+  el.id = CHAT_STYLE_ID;
+  el.textContent = css;
+  document.head.appendChild(el);
+}
