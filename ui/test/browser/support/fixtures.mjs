@@ -77,7 +77,15 @@ export function standardBridge({ stored = null } = {}) {
     .on('track_analytics', () => null)
     .on('save_session', () => null)
     .on('clear_session', () => null)
-    .on('plugin:shell|open', () => null);
+    .on('plugin:shell|open', () => null)
+    // The background work of a signed-in page, answered as a quiet account:
+    // no inbox events or notifications, no activity feed, no update.
+    .on('list_inbox_items', () => [])
+    .on('set_agent_unread', () => null)
+    .on('poll_inbox_events', ({ cursor }) => ({ ok: true, events: [], next_cursor: cursor ?? '', server_time: null }))
+    .on('poll_desktop_notifications', ({ cursor }) => ({ ok: true, notifications: [], next_cursor: cursor ?? '', server_time: null }))
+    .on('gleanwire_request', () => ({ status: 404, json: { error: 'not_found' } }))
+    .on('check_update_available', () => ({ available: false, current_version: '0.3.16', new_version: null }));
   return bridge;
 }
 
