@@ -5,6 +5,8 @@ local storage before the page's script runs). Screenshots of Settings and
 of the theme editor in the dark, light and a custom palette."""
 import json
 
+from selenium.webdriver.common.keys import Keys
+
 from harness import quit_from_tray, wait_until
 from screens import THEMES, both_themes, click, keep_screenshot, sign_in
 from signin_helpers import saved_local_storage
@@ -63,8 +65,13 @@ def test_a_custom_theme_and_font_are_saved_and_painted_first_at_the_next_launch(
     assert p.execute("return document.getElementById('cv-dt-preset').value") == "custom"
     click(p, "#cv-dtfont-btn")
     wait_until(lambda: p.execute("return document.activeElement.id") == "cv-dtfont-search", 5, message="the font search")
-    p.driver.switch_to.active_element.send_keys("lora\n")
-    assert p.execute("return document.getElementById('cv-dtfont-label').textContent") == "Lora"
+    search = p.driver.switch_to.active_element
+    search.send_keys("lora")
+    wait_until(lambda: p.execute("return [...document.querySelectorAll('.cv-dtfont-item')].map((e) => e.textContent)") == ["Lora"],
+               5, message="the list filtered to Lora")
+    search.send_keys(Keys.ENTER)
+    wait_until(lambda: p.execute("return document.getElementById('cv-dtfont-label').textContent") == "Lora",
+               5, message="Lora picked")
     click(p, "#cv-theme-section .settings-actions .btn-primary")
     posts = wait_until(lambda: theme_posts(desktop), 10, message="the theme saved to the account")
     saved = posts[-1]
@@ -83,7 +90,8 @@ def test_a_custom_theme_and_font_are_saved_and_painted_first_at_the_next_launch(
     # still holds the same theme.
     again = desktop.launch()
     look = painted(again)
-    assert look["bg"] == PALETTE["--bg-primary"] and look["font"] == "'Lora', serif", look
+    # WebKit writes the family name back with double quotes.
+    assert look["bg"] == PALETTE["--bg-primary"] and look["font"].replace('"', "'") == "'Lora', serif", look
     assert look["fontSheet"], "the font's face was not asked for before the script ran"
     wait_until(lambda: again.execute("return getComputedStyle(document.getElementById('app-screen')).display") == "block",
                15, message="the app screen after the restart")

@@ -28,7 +28,8 @@ function inboxCount() {
 
 function aboutCard() {
   const info = pageState.appInfo || {};
-  const email = pageState.user?.email;
+  // The session keeps the account's e-mail as the user.
+  const email = typeof pageState.user === 'string' ? pageState.user : pageState.user?.email;
   const dash = dashboardUrl(info.base_url);
   const platform = [info.platform, info.arch].filter(Boolean).join(' ');
   return `<div class="settings-card">

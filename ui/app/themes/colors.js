@@ -38,6 +38,13 @@ export function luminance(hex) {
 
 export const isLightColor = (hex) => (luminance(hex) ?? 0) > 0.5;
 
+// "light" or "dark" for a background colour; null when it is not a hex colour.
+export function colorSchemeFor(background) {
+  const l = luminance(background);
+  if (l === null) return null;
+  return l > 0.5 ? 'light' : 'dark';
+}
+
 const STATUS_ON_LIGHT = { '--success': '#16a34a', '--warning': '#f59e0b', '--error': '#ef4444' };
 const STATUS_ON_DARK = { '--success': '#22c55e', '--warning': '#f59e0b', '--error': '#ef4444' };
 

@@ -5,7 +5,7 @@ import { readSetting, writeSetting } from '../core/storage.js';
 import {
   DERIVED_TOKENS, THEME_MODES, THEME_WEB_TO_DESKTOP, displayStackFor, fontById, isThemeMode,
 } from '../../lib/theme-presets/index.js';
-import { derivedTokens, validColors } from './colors.js';
+import { colorSchemeFor, derivedTokens, validColors } from './colors.js';
 import { cachedForm, configColors, normalizeConfig, presetColorsFrom } from './config.js';
 import { themeStore } from './store.js';
 
@@ -62,6 +62,7 @@ const PAINTED_TOKENS = [...THEME_WEB_TO_DESKTOP.map(([, token]) => token), ...DE
 export function applyTheme(config) {
   const el = root();
   for (const token of PAINTED_TOKENS) el.style.removeProperty(token);
+  el.style.removeProperty('color-scheme');
   const preset = config?.preset;
   if (!preset || isThemeMode(preset)) {
     const mode = preset || storedThemeMode();
@@ -74,6 +75,11 @@ export function applyTheme(config) {
     if (colors[variable]) el.style.setProperty(token, colors[variable]);
   }
   for (const [token, value] of Object.entries(derivedTokens(colors))) el.style.setProperty(token, value);
+  // Form controls and scroll bars follow the palette's background, not the mode beneath it.
+  const scheme = colorSchemeFor(colors['--bg-primary']);
+  if (scheme) el.style.setProperty('color-scheme', scheme);
+  // The header button names the mode the cycle goes on from.
+  renderThemeToggle(storedThemeMode());
 }
 
 export function applyBaseFont(id) {

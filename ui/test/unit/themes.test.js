@@ -172,7 +172,7 @@ describe('small rules of the editor', () => {
 
 const html = fs.readFileSync(path.resolve(__dirname, '../../index.html'), 'utf8');
 const prePaint = new Function(/<script id="cv-pre-paint">([\s\S]*?)<\/script>/.exec(html)[1]);
-const PAINTED = [...THEME_WEB_TO_DESKTOP.map(([, t]) => t), '--surface-3', '--text-subtle', '--border-light', '--app-font', '--app-font-display'];
+const PAINTED = [...THEME_WEB_TO_DESKTOP.map(([, t]) => t), '--surface-3', '--text-subtle', '--border-light', '--app-font', '--app-font-display', 'color-scheme'];
 const paintedTokens = () => Object.fromEntries(PAINTED.map((t) => [t, document.documentElement.style.getPropertyValue(t)]).filter(([, v]) => v));
 
 const OCEAN = { '--bg-primary': '#001122', '--bg-secondary': '#112233', '--bg-tertiary': '#223344', '--text-primary': '#eeeeee', '--text-secondary': '#aaaaaa', '--accent': '#3399ff', '--border': '#334455' };
