@@ -29,6 +29,14 @@ def show_theme_editor(program):
     program.execute("document.getElementById('cv-theme-section').scrollIntoView({block: 'start'})")
 
 
+def open_texting_setup(program):
+    open_settings(program)
+    wait_until(lambda: program.execute("return !document.getElementById('phone-section').classList.contains('hidden')"),
+               10, message="the phone card")
+    program.execute("document.querySelector('#phone-card-body .btn-primary').click()")
+    wait_until(lambda: program.execute("return !!document.getElementById('cvn-tset-phone')"), 5, message="the set-up dialog")
+
+
 def set_colour(program, variable, value):
     # A colour input takes no typing through WebDriver: set it as the picker does.
     program.execute("""
@@ -57,6 +65,9 @@ def test_a_custom_theme_and_font_are_saved_and_painted_first_at_the_next_launch(
         width, height, pixel = shot
         assert pixel(width - 3, height - 3) == THEMES[theme], "settings corner in the %s theme" % theme
     both_themes(p, "theme-editor", show=show_theme_editor)
+    both_themes(p, "shortcuts", show=lambda program: click(program, "button[title='Keyboard Shortcuts']"))
+    both_themes(p, "texting-setup", show=open_texting_setup)
+    click(p, "#cvn-tset-overlay [data-tset-action=dismiss]")
 
     # A custom palette from the five colours, and a font from the list box.
     show_theme_editor(p)

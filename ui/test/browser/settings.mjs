@@ -3,7 +3,7 @@
 // memory: presets, a custom palette and a font survive a reload before the
 // page's script runs; Discard; the texting set-up's Escape and timer rules.
 import {
-  test, assert, standardBridge, signedInRecord, appShown, settle, until, toastTexts, deferred,
+  test, assert, standardBridge, signedInRecord, record, appShown, settle, until, toastTexts, deferred, MIN,
 } from './support/fixtures.mjs';
 
 const MIDNIGHT = {
@@ -57,6 +57,11 @@ async function openSettings(open, bridge, options) {
   await page.click('#settings-btn');
   await page.waitForSelector('#cv-dt-preset option[value="midnight"]', { state: 'attached' });
   return page;
+}
+
+// The page's clock stops flowing with real time, so only the test moves it.
+async function pauseClock(page) {
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
 }
 
 const token = (page, name) => page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name);
@@ -260,6 +265,7 @@ test('the texting set-up: Re-setup starts at Groups, keeps "only verified sender
   assert.equal(await page.$eval('#cvn-tset-bar .cvn-tset-bar-fill', (e) => e.style.width), '75%');
   await shot(page, 'texting-setup-groups');
 
+  await pauseClock(page);
   await page.click('#cvn-tset-continue');
   await page.waitForFunction(() => document.getElementById('cvn-tset-status').textContent === 'Saving…');
   await page.keyboard.press('Escape');
@@ -301,6 +307,7 @@ test('the texting set-up from scratch: send, resend with its 30 s countdown, ver
   await page.fill('#cvn-tset-phone', '+15554443333');
   await page.press('#cvn-tset-phone', 'Enter');
   await page.waitForSelector('#cvn-tset-code');
+  await pauseClock(page);
   await page.click('#cvn-tset-resend');
   await page.waitForFunction(() => document.getElementById('cvn-tset-resend').textContent === 'Resend in 30s');
   await page.dispatchEvent('#cvn-tset-resend', 'click'); // disabled: nothing sent
@@ -316,4 +323,21 @@ test('the texting set-up from scratch: send, resend with its 30 s countdown, ver
   await page.waitForSelector('text=Your number\'s verified');
   await page.click('.cvn-tset-actions button:has-text("Done")');
   await page.waitForSelector('#phone-card-body :text("+15554443333")');
+});
+
+test('a web-font service that never answers does not hold up the first paint', async ({ page, baseUrl }) => {
+  const asked = [];
+  await page.route((url) => url.hostname === 'fonts.googleapis.com', (route) => { asked.push(route.request().url()); }); // never answered
+  await page.addInitScript(() => localStorage.setItem('cv_theme_config', JSON.stringify({ preset: 'dark', base_font: 'lora' })));
+  // The real clock (the paint timings need it), so a session valid now.
+  const bridge = accountBridge({ theme: { preset: 'dark', base_font: 'lora' } });
+  bridge.store.set('bf_desktop_auth_v2', record({ accessExp: Date.now() + 60 * MIN, refreshExp: Date.now() + 600 * MIN }));
+  await bridge.attach(page);
+  // Not waiting for "load": that waits for every style sheet, the hanging ones too.
+  await page.goto(`${baseUrl}/index.html`, { waitUntil: 'commit' });
+  // A render-blocking style sheet that never arrives means no paint at all.
+  await until(() => page.evaluate(() => performance.getEntriesByType('paint').some((e) => e.name === 'first-contentful-paint')), 'the first paint');
+  await appShown(page);
+  assert.ok(asked.some((u) => u.includes('family=Krona+One')) && asked.some((u) => u.includes('family=Lora')), asked.join(' '));
+  assert.equal(await token(page, '--app-font'), "'Lora', serif");
 });
