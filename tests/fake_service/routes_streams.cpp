@@ -1,6 +1,5 @@
 // Scripted event streams, and the program-mode stand-in's default streams:
-//   GET  /app/tasks/stream, /app/gleanwire/stream, and
-//   GET  /app/quick-chat/conversations/{id}/stream
+//   GET  /app/tasks/stream and /app/quick-chat/conversations/{id}/stream
 //        a "ready" event, then a keep-alive comment every 15 s while open
 //   POST /app/quick-chat   a short streamed answer, then the end of the body
 //   POST /__fake/stream    {"method","path","status","count","event","data",
@@ -92,7 +91,7 @@ StreamScript ready_then_keep_alive() {
 
 const RouteRegistrar streams("streams", [](FakeService& s) {
   serve_event_stream(s, "GET", "/app/tasks/stream", ready_then_keep_alive());
-  serve_event_stream(s, "GET", "/app/gleanwire/stream", ready_then_keep_alive());
+  // The Gleanwire stream is the live feed's own (routes_gleanwire.cpp).
   serve_event_stream(s, "GET", "/app/quick-chat/conversations/[A-Za-z0-9-]+/stream", ready_then_keep_alive());
 
   StreamScript answer;
