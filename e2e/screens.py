@@ -4,6 +4,7 @@ test can look at pixels).
 
     both_themes(program, "tasks-panel", show=open_tasks)   # -dark.png, -light.png
 """
+import json
 import os
 import struct
 import time
@@ -35,6 +36,21 @@ def wait_screen(program, name, timeout=15):
 
 def click(program, selector):
     program.driver.find_element(By.CSS_SELECTOR, selector).click()
+
+
+def sign_in(program, email="demo@corvane.test"):
+    """Brings the program to the app screen without the browser step: stores
+    a session record as the page keeps it (in the protected store) and
+    reloads, so the page restores it as at start-up. Any token does for the
+    stand-in service."""
+    record = json.dumps({"v": 3, "accessToken": "e2e-access", "refreshToken": "e2e-refresh",
+                         "accessTokenExpiresAt": 4070912400000, "refreshTokenExpiresAt": 4073500800000,
+                         "user": {"email": email}})
+    program.invoke("plugin:store|set", {"key": "bf_desktop_auth_v2", "value": record})
+    program.driver.refresh()
+    wait_until(lambda: program.execute("return document.readyState") == "complete", 15, message="the page to reload")
+    program.record_events()
+    wait_screen(program, "app")
 
 
 def use_theme(program, mode):

@@ -40,6 +40,10 @@ export async function makeProofKey() {
   return { codeVerifier, codeChallenge: base64Url(new Uint8Array(digest)), stateValue: randomHex(16) };
 }
 
+// What the card says before any attempt; it says it again after a sign-in,
+// so that the next time it shows (after Sign Out) it starts clean.
+const FIRST_STATUS = document.getElementById('auth-status')?.textContent ?? '';
+
 function setStatus(text, tone) {
   const el = document.getElementById('auth-status');
   if (!el) return;
@@ -78,9 +82,12 @@ export async function startBrowserAuth() {
       platform: servicePlatform(),
       deviceName: deviceName(),
     });
-    pendingAttempt = { challengeId: started.challenge_id, state: started.state, codeVerifier };
-    setStatus('Browser opened. Approve login there, then return to desktop.');
+    const attempt = { challengeId: started.challenge_id, state: started.state, codeVerifier };
+    pendingAttempt = attempt;
+    // Said only once the browser is open (when it cannot be, the card says
+    // so), and only while this attempt still waits for its callback.
     await openUrl(started.connect_url);
+    if (pendingAttempt === attempt) setStatus('Browser opened. Approve login there, then return to desktop.');
   } catch (error) {
     let text = errorText(error);
     console.error('[BF] startBrowserAuth failed:', text);
@@ -163,6 +170,8 @@ export async function handleAuthCallback(url) {
     }
     pendingAttempt = null;
     enterSignedIn({ fresh: true, restored: false });
+    hideAuthError();
+    setStatus(FIRST_STATUS);
   } catch (error) {
     const text = typeof error === 'string' ? error : String(error);
     showAuthError(`Login failed: ${text}`);

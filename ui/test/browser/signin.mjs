@@ -12,11 +12,27 @@ function base64Url(buf) {
 
 // Starts a browser sign-in from the auth screen; resolves with the start
 // arguments the page sent.
-async function beginSignIn(page, bridge, start = { ok: true, challenge_id: 'ch-1', state: 'st-1', connect_url: 'https://app.example.com/connect?c=ch-1' }) {
+async function beginSignIn(page, bridge, start = START) {
   bridge.on('desktop_auth_start', () => start);
   await page.click('#auth-submit');
   await until(async () => bridge.callsOf('plugin:shell|open').length === 1, 'the browser to open');
+  await page.waitForFunction(() => !document.getElementById('auth-submit').disabled);
   return bridge.callsOf('desktop_auth_start')[0].args;
+}
+
+const START = { ok: true, challenge_id: 'ch-1', state: 'st-1', connect_url: 'https://app.example.com/connect?c=ch-1' };
+
+// What the card shows: status line, error line (when shown) and button.
+function card(page) {
+  return page.evaluate(() => {
+    const error = document.getElementById('auth-error');
+    const button = document.getElementById('auth-submit');
+    return {
+      status: document.getElementById('auth-status').textContent,
+      error: getComputedStyle(error).display === 'none' ? null : error.textContent,
+      button: `${button.textContent}${button.disabled ? ' (disabled)' : ''}`,
+    };
+  });
 }
 
 const EXCHANGE = {
@@ -149,4 +165,41 @@ test('service texts with quotes and markup are shown as text', async ({ open }) 
     pwned: window.__pwned === 1,
   }));
   assert.deepEqual(injected, { elements: 0, pwned: false });
+});
+
+test('a browser that cannot be opened is reported on the card, never as opened', async ({ open }) => {
+  const bridge = standardBridge();
+  const opening = deferred();
+  bridge.on('desktop_auth_start', () => START).on('plugin:shell|open', () => opening.promise);
+  const page = await open(bridge);
+  await authShown(page);
+  await page.click('#auth-submit');
+  await until(async () => bridge.callsOf('plugin:shell|open').length === 1, 'the browser to be asked for');
+  await settle();
+  assert.deepEqual(await card(page), { status: 'Preparing secure login challenge…', error: null, button: 'Opening Browser… (disabled)' });
+  opening.reject('Operation not supported');
+  await page.waitForFunction(() => !document.getElementById('auth-submit').disabled);
+  assert.deepEqual(await card(page), {
+    status: 'Login did not start. Please try again.',
+    error: 'Could not start browser login: Operation not supported',
+    button: 'Continue In Browser',
+  });
+});
+
+test('after Sign Out the sign-in card starts clean', async ({ open }) => {
+  const bridge = standardBridge();
+  bridge.on('desktop_auth_exchange', () => EXCHANGE).on('desktop_auth_logout', () => ({ ok: true }));
+  const page = await open(bridge);
+  await authShown(page);
+  const fresh = await card(page);
+  assert.deepEqual(fresh, { status: 'We will open your browser to approve desktop access.', error: null, button: 'Continue In Browser' });
+  await beginSignIn(page, bridge);
+  // A callback of another attempt leaves its error on the card; the right one signs in.
+  await bridge.emit('bf-deep-link-forwarded', ['corvane://auth/callback?code=a&state=other&challenge_id=ch-1']);
+  await until(async () => (await card(page)).error !== null, 'the mismatch error');
+  await bridge.emit('bf-deep-link-forwarded', ['corvane://auth/callback?code=c-1&state=st-1&challenge_id=ch-1']);
+  await appShown(page);
+  await page.click('button:has-text("Sign Out")');
+  await authShown(page);
+  assert.deepEqual(await card(page), fresh);
 });
