@@ -10,7 +10,7 @@ import subprocess
 import time
 
 from harness import http, wait_until
-from screens import both_themes, click, colours_in, THEMES
+from screens import both_themes, click, colours_in, wait_screen, THEMES
 from signin_helpers import launch_signed_in
 
 ALERTS_ON = {"bf_desktop_notif_prefs_v1": json.dumps({"desktopEnabled": True})}
@@ -29,10 +29,18 @@ def seen_toasts(p):
     p.execute("""
       if (window.__e2e_toasts) return;
       window.__e2e_toasts = [];
-      new MutationObserver((records) => records.forEach((r) => r.addedNodes.forEach((n) => {
-        const t = n.querySelector && n.querySelector('.notif-text');
-        if (t) window.__e2e_toasts.push(t.textContent);
-      }))).observe(document.body, {childList: true, subtree: true});""")
+      const note = (n) => {
+        if (n.nodeType !== 1) return;
+        const toasts = n.classList.contains('notif') ? [n] : [...n.querySelectorAll('.notif')];
+        for (const t of toasts) {
+          if (t.__e2e_seen) continue;
+          t.__e2e_seen = true;
+          const text = t.querySelector('.notif-text');
+          if (text) window.__e2e_toasts.push(text.textContent);
+        }
+      };
+      new MutationObserver((records) => records.forEach((r) => r.addedNodes.forEach(note)))
+        .observe(document.body, {childList: true, subtree: true});""")
     return lambda: p.execute("return window.__e2e_toasts")
 
 
@@ -40,11 +48,18 @@ def uploads(desktop):
     return [r for r in desktop.service_requests() if r["path"] == "/desktop/vaultry/upload"]
 
 
+PANEL_ROOTS = {"files": "#vaultry-file-list", "agents": "#agents-list", "inbox": "#inbox-sections",
+               "gleanwire": "#gleanwire-root"}
+
+
 def show_panel(name):
     def show(p):
+        # After the reload the session is restored first; the start-up panel
+        # would replace one shown before.
+        wait_screen(p, "app")
         # (The Agents and Agent Inbox items show once the Navigator knows the agents.)
         p.execute("switchPanel(arguments[0])", name)
-        wait_until(lambda: p.execute("return document.querySelector('#main-content .panel-title') !== null"), 10,
+        wait_until(lambda: p.execute("return document.querySelector(arguments[0]) !== null", PANEL_ROOTS[name]), 10,
                    message="the %s panel" % name)
         time.sleep(0.4)
     return show
@@ -68,7 +83,7 @@ def test_drop_watch_and_alerts(desktop):
     p = launch_signed_in(desktop, ALERTS_ON)
     shown = seen_toasts(p)
     # What the service pushes right after sign-in reaches the first poll round (5 s).
-    push(desktop, "inbox/push", {"text": "Summarise the Q3 review"})
+    pushed = push(desktop, "inbox/push", {"text": "Summarise the Q3 review"})
     push(desktop, "notifications/push", {"title": "Nightly build", "message": "All 212 checks passed"})
 
     # A drop on the Upload panel: progress toasts, a desktop alert, the Files list.
@@ -87,10 +102,17 @@ def test_drop_watch_and_alerts(desktop):
                message="the upload's desktop notification (%s)" % desktop.notifications())
 
     # The first poll round: the inbox event becomes one toast, the notification
-    # one desktop alert (and a toast), acknowledged once.
-    wait_until(lambda: "New inbox item: Summarise the Q3 review" in shown(), 15, message="the inbox toast")
+    # one desktop alert (and a toast), acknowledged once. (On a busy machine the
+    # first round may come before the push; the next one is 30 s later.)
+    try:
+        wait_until(lambda: "New inbox item: Summarise the Q3 review" in shown(), 45, message="the inbox toast")
+    except Exception:
+        polls = [r["body"] for r in desktop.service_requests() if r["path"] == "/bridge/inbox/events"]
+        again = http("POST", desktop.service_url + "/bridge/inbox/events", json.loads(polls[0])) if polls else None
+        raise AssertionError("no inbox toast; toasts %s; pushed %s; polls %s; the same poll now %s" % (
+            shown(), pushed["created_at"], polls, again))
     wait_until(lambda: any(n["summary"] == "Nightly build" and n["body"] == "All 212 checks passed"
-                           for n in desktop.notifications()), 10, message="the pushed notification")
+                           for n in desktop.notifications()), 45, message="the pushed notification")
     acks = [r for r in desktop.service_requests() if r["path"] == "/bridge/desktop/notifications/ack"]
     wait_until(lambda: [json.loads(r["body"]) for r in desktop.service_requests()
                         if r["path"] == "/bridge/desktop/notifications/ack"] == [{"ids": ["dn-1"]}], 5,

@@ -100,7 +100,6 @@ const RouteRegistrar streams("streams", [](FakeService& s) {
   // The Gleanwire stream is the live feed's own (routes_gleanwire.cpp).
   serve_event_stream(s, "GET", "/app/quick-chat/conversations/[A-Za-z0-9-]+/stream", ready_then_keep_alive());
 
-
   s.on("POST", "/__fake/stream", [&s](const httplib::Request& req, httplib::Response& res) {
     auto spec = nlohmann::json::parse(req.body, nullptr, false);
     if (!spec.is_object()) {
