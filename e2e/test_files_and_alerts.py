@@ -6,10 +6,9 @@ toasts and desktop notifications on the session bus. Screenshots of the
 Files, Agents, Agent Inbox and Gleanwire panels in both themes."""
 import json
 import os
-import subprocess
 import time
 
-from harness import http, wait_until
+from harness import drag_files_onto_window, http, wait_until
 from screens import both_themes, click, colours_in, wait_screen, THEMES
 from signin_helpers import launch_signed_in
 
@@ -65,20 +64,6 @@ def show_panel(name):
     return show
 
 
-def drop_on_window(desktop, p, files):
-    src = desktop.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "drag_source.py"), "10", "10"]
-                        + files, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    assert src.stdout.readline().strip() == "ready", "the drag source did not start"
-    time.sleep(0.3)
-    rect = p.window_rect()
-    cx, cy = rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2
-    for step in (["mousemove", "60", "50"], ["mousedown", "1"], ["mousemove", "80", "70"],
-                 ["mousemove", "200", "200"], ["mousemove", str(cx - 10), str(cy)], ["mousemove", str(cx), str(cy)],
-                 ["mouseup", "1"]):
-        desktop.xdotool(*step)
-        time.sleep(0.2)
-
-
 def test_drop_watch_and_alerts(desktop):
     p = launch_signed_in(desktop, ALERTS_ON)
     shown = seen_toasts(p)
@@ -91,7 +76,7 @@ def test_drop_watch_and_alerts(desktop):
     report = desktop.path("Q3 report.pdf")
     with open(report, "wb") as f:
         f.write(b"%PDF-1.4 stand-in\n" * 200)
-    drop_on_window(desktop, p, [report])
+    drag_files_onto_window(desktop, p, [report])
     wait_until(lambda: "Uploaded Q3 report.pdf" in shown(), 15, message="the upload's toasts (%s)" % shown())
     assert "Uploading Q3 report.pdf (1/1)..." in shown(), "toasts %s" % shown()
     wait_until(lambda: p.execute("return [...document.querySelectorAll('.vaultry-name')].map(e => e.textContent)")
