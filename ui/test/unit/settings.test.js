@@ -95,3 +95,30 @@ describe('the e-mail card', () => {
     expect(removal.args.args.body).toEqual({ id: 41 });
   });
 });
+
+describe('the markup Settings generates', () => {
+  it('calls only handlers that some feature owns', async () => {
+    await import('../../app/shell/feature.js');
+    await import('../../app/features.js');
+    const { handlerOwner } = await import('../../app/core/registry.js');
+    const { pageState } = await import('../../app/core/state.js');
+    const { settingsPanelMarkup } = await import('../../app/settings/page.js');
+    const { shortcutsPanelMarkup } = await import('../../app/settings/shortcuts.js');
+    const { phoneCardMarkup } = await import('../../app/settings/phone-card.js');
+    const { emailCardMarkup } = await import('../../app/settings/email-card.js');
+    const markup = [];
+    for (const platform of ['linux', 'macos', 'windows']) {
+      pageState.appInfo = { platform, version: '1', arch: 'x86_64', base_url: 'https://app.example' };
+      markup.push(settingsPanelMarkup(), shortcutsPanelMarkup());
+    }
+    markup.push(phoneCardMarkup({ numbers: [{ id: 1, phone_e164: '+1', verified: true }] }), phoneCardMarkup({}));
+    markup.push(emailCardMarkup([{ id: 1, email: 'a@b.c', verified: true }]));
+    const names = new Set();
+    for (const [, code] of markup.join('').matchAll(/\son[a-z]+="([^"]*)"/g)) {
+      for (const [, name] of code.matchAll(/(?<![\w$.])([A-Za-z_$][\w$]*)\s*\(/g)) names.add(name);
+    }
+    expect(names.size).toBeGreaterThan(20);
+    expect([...names].filter((n) => !handlerOwner(n))).toEqual([]);
+    pageState.appInfo = null;
+  });
+});
