@@ -36,6 +36,11 @@ register({
       if (wired) return;
       wired = true;
       document.addEventListener('input', onMcpInput);
+      // A logo that cannot be loaded gives way to the plug icon.
+      document.addEventListener('error', (e) => {
+        const img = e.target;
+        if (img?.tagName === 'IMG' && img.classList.contains('app-logo')) img.replaceWith(Object.assign(document.createElement('i'), { className: 'bi bi-plug app-logo-icon' }));
+      }, true);
     },
     // Loaded after a fresh sign-in as after a restore.
     signedIn: () => loadComposioToolkits(),

@@ -1,5 +1,5 @@
 // The Settings page's rules and cards against a scripted bridge.
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
   dashboardUrl, groupSettingsProblem, isSixDigitCode, phoneSettingsOf, textingNumberOf, triggerPhraseOf, updateRowState,
   verifiedEmailsOf, verifiedNumberOf,
@@ -97,9 +97,13 @@ describe('the e-mail card', () => {
 });
 
 describe('the markup Settings generates', () => {
-  it('calls only handlers that some feature owns', async () => {
+  // Loading every feature takes a while on a busy machine.
+  beforeAll(async () => {
     await import('../../app/shell/feature.js');
     await import('../../app/features.js');
+  }, 60_000);
+
+  it('calls only handlers that some feature owns', async () => {
     const { handlerOwner } = await import('../../app/core/registry.js');
     const { pageState } = await import('../../app/core/state.js');
     const { settingsPanelMarkup } = await import('../../app/settings/page.js');
