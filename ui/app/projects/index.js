@@ -6,7 +6,7 @@ import * as api from './api.js';
 import { projectStore } from './store.js';
 import { PANEL_MARKUP } from './views.js';
 import { bootProjects, openDashboard } from './panel.js';
-import { openProjectDialog } from './dialogs.js';
+import { openProjectDialog, forgetWizardStart } from './dialogs.js';
 import { closeProjectDialog } from './dialog-frame.js';
 import { projectsAssignPicker, closeAssignPicker } from './assign-picker.js';
 import { openItemInPanel } from './open-item.js';
@@ -14,7 +14,7 @@ import { startChatWith } from './handover.js';
 import { setChatHooks } from '../chat/index.js';
 import {
   projectTemplatesProbe, projectTemplatesState, projectTemplatesPickerMarkup, quickChatToggleProjTmplMenu,
-  pjtOpenBrowse, pjtOpenPreflight, pjtAppsChanged, quickMenuCloser, templateDialogKey, closeTemplateDialog,
+  pjtOpenBrowse, pjtOpenPreflight, pjtAppsChanged, quickMenuCloser, templateDialogKey, forgetTemplates,
 } from './templates.js';
 
 export {
@@ -70,7 +70,7 @@ register({
   handlers: {
     projectsAssignPicker, pjtOpenBrowse, pjtOpenPreflight, quickChatToggleProjTmplMenu,
     projectsOpenDashboard: openProjectDashboard, projectsOpenNewDialog: openNewProjectDialog,
-    projectTemplatesProbe, pjtAppsChanged,
+    projectTemplatesProbe, pjtAppsChanged, listProjectsForFilter,
   },
   panels: { projects: { render: () => PANEL_MARKUP, load: boot, leave: () => { closeProjectDialog(); closeAssignPicker(); } } },
   keys: [templateDialogKey],
@@ -79,7 +79,8 @@ register({
     signedOut() {
       closeProjectDialog();
       closeAssignPicker();
-      closeTemplateDialog();
+      forgetTemplates();
+      forgetWizardStart();
       projectStore.reset();
     },
   },

@@ -14,7 +14,7 @@ import { profileFrom } from './public-profile.js';
 import { closeProjectPicker } from './project-picker.js';
 import {
   stashRoot, renderList, renderContent, appendRows, renderMoreSlot, renderDetail, renderFilterBar, renderTagEditor,
-  patchRow, openItem,
+  patchRow, openItem, clearDraft,
 } from './view.js';
 
 const set = (partial) => stashStore.set(partial);
@@ -66,6 +66,12 @@ export async function loadList({ more = false } = {}) {
 }
 
 let profileAsked = false;
+
+// Sign-out: what was loaded belonged to that session.
+export function forgetLoaded() {
+  generation += 1;
+  profileAsked = false;
+}
 
 function loadPublicProfile() {
   if (profileAsked || !state().publicProfilesEnabled) return;
@@ -122,6 +128,7 @@ export async function addComposed() {
     const n = fresh?.querySelector('[data-st-note]');
     if (u) u.value = '';
     if (n) n.value = '';
+    clearDraft();
     set({ composeTags: [] });
     renderTagEditor('compose');
     if (state().view === 'list') renderList();

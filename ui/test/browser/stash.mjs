@@ -44,7 +44,13 @@ test('a stash link that is not a web address does nothing; a web link opens in t
   assert.equal(page.url(), before);
   assert.equal(bridge.callsOf('plugin:shell|open').length, 0);
 
+  // What is typed in the compose card is still there after an item was open.
   await page.click('[data-st-back]');
+  await page.fill('[data-st-url]', 'https://draft.example/a');
+  await page.click('[data-st-open="g1"]');
+  await page.waitForSelector('.st-detail-title');
+  await page.click('[data-st-back]');
+  assert.equal(await page.inputValue('[data-st-url]'), 'https://draft.example/a');
   await page.click('[data-st-open="g1"]');
   await page.waitForSelector('a.st-detail-link');
   await page.click('a.st-detail-link');
@@ -72,9 +78,17 @@ test('a filter chosen during a slow load wins; "Load more" is dropped while load
   assert.deepEqual(await page.$$eval('[data-st-filter]', (els) => els.map((e) => e.textContent)), ['Design', 'video']);
   await page.waitForSelector('[data-st-project-filter] option[value="p1"]', { state: 'attached' });
 
-  // Load more appends only what is new.
+  // Load more appends only what is new: the rows already there stay as they are.
+  await page.evaluate(() => {
+    window.__firstRow = document.querySelector('[data-st-open="a1"]');
+    window.__added = [];
+    new MutationObserver((list) => list.forEach((m) => m.addedNodes.forEach((n) => n.nodeType === 1 && window.__added.push(n.getAttribute('data-st-row') ?? n.tagName))))
+      .observe(document.querySelector('[data-st-items]'), { childList: true });
+  });
   await page.click('[data-st-more]');
   await page.waitForSelector('[data-st-open="a3"]');
+  assert.deepEqual(await page.evaluate(() => window.__added), ['a3']);
+  assert.equal(await page.evaluate(() => document.querySelector('[data-st-open="a1"]') === window.__firstRow), true);
   assert.deepEqual(await titles(page), ['Item a1', 'Item a2', 'Item a3']);
 
   await page.click('[data-st-filter="Design"]');
