@@ -27,9 +27,12 @@ function showButton(shown, { label = 'Update now', disabled = false } = {}) {
 // until it offers them, the dot follows this row's last answer.
 function noteAvailability(available, version) {
   settingsStore.set({ updateAvailable: available });
-  if (typeof alerts.noteUpdateAvailability === 'function') alerts.noteUpdateAvailability(available, version);
-  if (typeof alerts.renderUpdateDot === 'function') alerts.renderUpdateDot();
-  else document.getElementById('update-dot')?.classList.toggle('hidden', !available);
+  if (typeof alerts.noteUpdateAvailability === 'function' && typeof alerts.renderUpdateDot === 'function') {
+    alerts.noteUpdateAvailability(available, version);
+    alerts.renderUpdateDot();
+    return;
+  }
+  document.getElementById('update-dot')?.classList.toggle('hidden', !available);
 }
 
 export async function checkUpdateStatus() {

@@ -79,6 +79,10 @@ test('a preset, a custom palette and a font paint at once, are saved, and surviv
   assert.equal(await page.inputValue('#cv-dt-preset'), 'custom');
   assert.equal(await token(page, '--bg'), '#fdf6e3');
   assert.equal(await token(page, '--success'), '#16a34a'); // the status set for a light background
+  for (const [id, value] of [['#cv-dt-bg-secondary', '#f4ecd8'], ['#cv-dt-text-primary', '#3b3a36'], ['#cv-dt-accent', '#b58900'], ['#cv-dt-border', '#e2d8c0']]) {
+    await page.fill(id, value);
+  }
+  assert.equal(await token(page, '--text-muted'), '#9c988d'); // the text halfway to the background
 
   // The font list box, by keyboard.
   await page.click('#cv-dtfont-btn');
