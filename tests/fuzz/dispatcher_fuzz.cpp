@@ -1,10 +1,14 @@
-// The command dispatcher with any name and any arguments, every command
-// against a local port that refuses connections: each call is answered
-// exactly once, and nothing a page could send crashes the program.
+// The page's calls with any name and any arguments, from the bridge's message
+// text through the dispatcher to every command, each against a local port
+// that refuses connections: every message is answered once (a command by the
+// dispatcher exactly once), and nothing a page could send crashes the
+// program.
 //
 // Input: a first byte below 0x80 picks a command of the table (its value
 // modulo the table's size) and the rest is the arguments' JSON text; any
-// other first byte starts "<name>\n<arguments>", for names of every kind.
+// other first byte starts "<name>\n<arguments>", for names of every kind
+// (plug-in calls included). The arguments' text goes into the message as it
+// is, so the bridge reads it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <spdlog/spdlog.h>
@@ -18,7 +22,8 @@
 #include <memory>
 #include <string>
 
-#include "service/json_text.h"
+#include "base/json_text.h"
+#include "platform/bridge.h"
 #include "test_app.h"
 
 using namespace corvane;
@@ -59,17 +64,35 @@ struct World {
     setenv("DESKTOP_BF_BASE_URL", ("http://127.0.0.1:" + std::to_string(refusing_port())).c_str(), 1);
     spdlog::set_level(spdlog::level::off);
     app = std::make_unique<testing::TestApp>();
+    bridge = std::make_unique<Bridge>(
+        app->shell,
+        [this](const std::string& name, json args, Reply reply) {
+          if (reaches_outside(name)) {
+            reply(false, "skipped");
+            return true;
+          }
+          // Counted here: the bridge itself would drop a second answer.
+          auto count = std::make_shared<std::atomic<int>>(0);
+          bool handled = app->dispatcher.dispatch(Call{name, std::move(args)}, [count, reply](bool ok, const std::string& text) {
+            count->fetch_add(1);
+            reply(ok, text);
+          });
+          if (handled) dispatch_answers = count;
+          return handled;
+        },
+        "fuzz-token", "Corvane Desktop");
   }
-  std::unique_ptr<testing::TestApp> app;
-  // Answers of the previous call, looked at again once it has been answered:
-  // a second answer may come late.
-  std::shared_ptr<std::atomic<int>> previous_answers;
-};
+  // Watching a folder reaches the real file system beyond the fuzzer's
+  // folder (a recursive watch of "/" would walk the whole disk); its
+  // argument reading is the one reader every other command uses.
+  static bool reaches_outside(const std::string& name) { return name == "watch_folder"; }
 
-// Watching a folder reaches the real file system beyond the fuzzer's folder
-// (a recursive watch of "/" would walk the whole disk): its argument reading
-// is the same reader every other command uses.
-bool reaches_outside(const std::string& name) { return name == "watch_folder"; }
+  std::unique_ptr<testing::TestApp> app;
+  std::unique_ptr<Bridge> bridge;
+  // How often the dispatcher answered the last command; looked at again with
+  // the next input, since a second answer may come late.
+  std::shared_ptr<std::atomic<int>> dispatch_answers;
+};
 
 }  // namespace
 
@@ -90,27 +113,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     name = std::string(input.substr(0, nl));
     args_text = nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1);
   }
-  if (reaches_outside(name)) return 0;
-  // The bridge hands over parsed JSON, always valid UTF-8.
-  json args = parse_json_value(args_text).value_or(json::object());
+  std::string message = R"({"t":"fuzz-token","m":{"cmd":)" + dump_json(json(name)) + R"(,"args":)" +
+                        std::string(args_text.empty() ? "{}" : args_text) + "}}";
 
-  if (world.previous_answers && world.previous_answers->load() != 1) {
-    std::fprintf(stderr, "a call was answered %d times\n", world.previous_answers->load());
+  if (world.dispatch_answers && world.dispatch_answers->load() != 1) {
+    std::fprintf(stderr, "a command was answered %d times\n", world.dispatch_answers->load());
     std::abort();
   }
+  world.dispatch_answers.reset();
   world.app->shell.clear();
   world.app->state.auth_token.set(std::string("tok"));
 
-  auto answers = std::make_shared<std::atomic<int>>(0);
   auto answered = std::make_shared<std::promise<void>>();
-  bool handled = world.app->dispatcher.dispatch(Call{name, std::move(args)}, [answers, answered](bool, const std::string&) {
-    if (answers->fetch_add(1) == 0) answered->set_value();
-  });
-  if (!handled) return 0;
-  if (answered->get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-    std::fprintf(stderr, "command %s was not answered within 60 s\n", name.c_str());
+  world.bridge->receive(message, "corvane-app://localhost/index.html",
+                        [answered](BridgeAnswer) { answered->set_value(); });
+  if (answered->get_future().wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    std::fprintf(stderr, "%s was not answered within 30 s\n", name.c_str());
     std::abort();
   }
-  world.previous_answers = answers;
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/utf8_text.h"
 #include "live/file_name_sanitizer.h"
-#include "service/utf8_text.h"
 
 using namespace corvane;
 

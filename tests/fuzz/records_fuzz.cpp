@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/watched_folder.h"
+#include "base/record.h"
 #include "service/inbox_records.h"
 #include "service/inbox_submit_payload.h"
 #include "service/notification_records.h"
-#include "service/record.h"
 #include "service/sign_in_records.h"
 #include "service/tasks_export_args.h"
 #include "service/tasks_request_args.h"
 #include "service/team_agent_records.h"
 #include "service/vaultry_records.h"
 #include "shell/update_check_state.h"
-#include "shell/watched_folder.h"
 
 using namespace corvane;
 
