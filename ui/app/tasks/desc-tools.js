@@ -31,10 +31,10 @@ export function descRowMarkup() {
     + '<div id="tasks-desc-mention-menu" class="task-mention-menu" hidden><div id="tasks-desc-mention-list"></div></div>';
 }
 
-export function wireDescTools({ onBlur } = {}) {
+export function wireDescTools({ onBlur, text = '' } = {}) {
   const el = field();
   if (!el) return;
-  fillField(el, taskStore.get().modalTask?.description ?? '');
+  fillField(el, text);
   el.addEventListener('input', tasksOnDescInput);
   el.addEventListener('blur', () => onBlur?.());
 }

@@ -172,8 +172,9 @@ export function renderEditor(task) {
     if (e.target === overlay) tasksRequestCloseEditor();
   });
   document.body.appendChild(overlay);
+  taskStore.set({ modalTask: task, modalInitial: null });
   wireEditor(task);
-  taskStore.set({ modalTask: task, modalInitial: snapshot() });
+  taskStore.set({ modalInitial: snapshot() });
 }
 
 function wireEditor(task) {
@@ -200,7 +201,7 @@ function wireEditor(task) {
   const title = document.getElementById('tasks-edit-title');
   const suggest = () => scheduleTagSuggestions(() => title?.value, descVisibleText);
   title?.addEventListener('blur', suggest);
-  wireDescTools({ onBlur: suggest });
+  wireDescTools({ onBlur: suggest, text: task?.description ?? '' });
   document.getElementById('tasks-attach-toggle')?.addEventListener('click', () => setSection('tasks-attach-toggle', 'tasks-attach-collapse'));
   document.getElementById('tasks-addl-toggle')?.addEventListener('click', () => setSection('tasks-addl-toggle', 'tasks-addl-collapse'));
   if (task) loadAttachments(task.id);
