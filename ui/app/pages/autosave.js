@@ -26,7 +26,7 @@ export function autosaveStep(m, event) {
       return { model: { ...m, rev: m.rev + 1, state: 'dirty', timer: true }, effects: ['startTimer'] };
     case 'timer':
     case 'flush': {
-      const effects = m.timer ? ['stopTimer'] : [];
+      const effects = m.timer && event.type === 'flush' ? ['stopTimer'] : [];
       const stopped = { ...m, timer: false };
       if (m.saving !== null) {
         // One save at a time: newer edits go out when this one ends; a flush

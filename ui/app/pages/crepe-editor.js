@@ -2,6 +2,7 @@
 // its own chunks the first time a page is edited. Its style sheets and the
 // KaTeX fonts are bundled with it; nothing is fetched from the network.
 import { Crepe } from '@milkdown/crepe';
+import { defaultHighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import '@milkdown/crepe/theme/common/style.css';
 import '@milkdown/crepe/theme/frame.css';
 import './crepe-theme.css';
@@ -18,6 +19,16 @@ export function fileAsDataUrl(file) {
   });
 }
 
+// Code blocks come with a dark syntax theme; on a light page the plain
+// light highlighting reads better. Judged by the page's own background, so
+// the automatic theme and custom palettes are covered too.
+function pageIsDark() {
+  const rgb = getComputedStyle(document.body).backgroundColor.match(/\d+(\.\d+)?/g);
+  if (!rgb || rgb.length < 3) return true;
+  const [r, g, b] = rgb.map(Number);
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b < 128;
+}
+
 // Creates an editor on `root` showing `markdown`; `onChange(markdown)` after
 // each edit made once creation has finished.
 export async function createRichEditor(root, markdown, onChange) {
@@ -29,6 +40,11 @@ export async function createRichEditor(root, markdown, onChange) {
       [Crepe.Feature.Placeholder]: { text: 'Write, or type / for blocks…' },
     },
   });
+  if (!pageIsDark()) {
+    crepe.editor.config((ctx) => {
+      if (ctx.isInjected('CodeMirrorThemeCtx')) ctx.set('CodeMirrorThemeCtx', [syntaxHighlighting(defaultHighlightStyle)]);
+    });
+  }
   let ready = false;
   crepe.on((listener) => {
     listener.markdownUpdated((_ctx, next, previous) => {
