@@ -3,6 +3,7 @@ Markdown (a formula and a code block) is saved by itself, and after a quit
 and a relaunch it is there as typed; screenshots of the rich editor with a
 formula, a table and code in both themes."""
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from harness import quit_from_tray, wait_until
 from screens import both_themes, click, sign_in
@@ -45,9 +46,10 @@ def test_a_page_typed_in_markdown_survives_a_restart(desktop, keyring):
                message="the slug to follow the title")
     click(p, ".pg-raw-btn")
     area = p.driver.find_element(By.ID, "pg-content")
-    area.send_keys(TYPED)
+    # The driver types a line break only as the Enter key.
+    area.send_keys(TYPED.replace("\n", Keys.ENTER))
     wait_until(lambda: text_of(p, "#pg-savestate") == "Saved" and stored_page(p, "Orbit notes")["content"] == TYPED,
-               15, interval=0.3, message="the typed page to be saved (%r)" % text_of(p, "#pg-savestate"))
+               15, interval=0.3, message="the typed page to be saved")
     assert stored_page(p, "Orbit notes")["slug"] == "orbit-notes"
     quit_from_tray(desktop, p)
 
