@@ -228,8 +228,10 @@ class Desktop:
                 f.write("x-scheme-handler/%s=e2e-browser.desktop\n" % s)
 
     # -- what tests use ---------------------------------------------------------
-    def launch(self, args=(), automation=True, wait_ready=True):
-        p = Program(self, list(args), automation)
+    def launch(self, args=(), automation=True, wait_ready=True, command=(PROGRAM,)):
+        """Starts the program (`command`: what starts it, the program itself
+        unless a script starts it) and attaches WebKitWebDriver to it."""
+        p = Program(self, list(args), automation, list(command))
         self.programs.append(p)
         if wait_ready:
             p.wait_log("Corvane Desktop ready", 20)
@@ -363,7 +365,7 @@ class AttachOptions(ArgOptions):
 class Program:
     """One run of corvane-desktop, driven through WebKitWebDriver."""
 
-    def __init__(self, desktop, args, automation):
+    def __init__(self, desktop, args, automation, command=(PROGRAM,)):
         self.d = desktop
         self.inspector_port = free_port()
         env = dict(desktop.env)
@@ -371,7 +373,7 @@ class Program:
         self.log_path = desktop.path("program-%d.log" % len(desktop.programs))
         self.started = time.time()
         args = (["--automation"] if automation else []) + args
-        self.proc = subprocess.Popen([PROGRAM] + args, env=env, stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(list(command) + args, env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(self.log_path, "w"), start_new_session=True)
         self.service = None
         self.driver = None
