@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "test_app.h"
+#include "workspace/passthrough.h"
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -178,6 +179,44 @@ TEST(Dispatcher, WholeNameMatchingOnTheRealTable) {
   EXPECT_EQ(snake.text,
             "invalid args `requestId` for command `quick_chat_cancel`: command quick_chat_cancel missing required "
             "key requestId");
+}
+
+// Every command of the real table whose argument is a record: a member of
+// the wrong type is named in the argument error, in both the object and the
+// array form.
+TEST(Dispatcher, RecordArgumentErrorsNameTheMember) {
+  TestApp app;
+  struct Case {
+    std::string command, key;
+    json value;
+    std::string detail;
+  };
+  std::vector<Case> cases = {
+      {"watch_folder", "req", {{"path", "/x"}, {"recursive", "yes"}},
+       "invalid type: string \"yes\", expected a boolean at `recursive`"},
+      {"watch_folder", "req", json::array({7, true}), "invalid type: integer `7`, expected a string at `path`"},
+      {"export_tasks", "args", {{"format", "csv"}, {"destPath", "/x"}, {"statuses", "todo"}},
+       "invalid type: string \"todo\", expected a sequence at `statuses`"},
+      {"export_tasks", "args", {{"format", "csv"}, {"destPath", "/x"}, {"unassigned", 1}},
+       "invalid type: integer `1`, expected a boolean at `unassigned`"},
+      {"export_tasks", "args", json::array({"csv", "/x", {"a", false}}),
+       "invalid type: boolean `false`, expected a string at `statuses[1]`"},
+      {"submit_to_inbox", "payload", {{"payload", 1}, {"tags", {"a", 2}}},
+       "invalid type: integer `2`, expected a string at `tags[1]`"},
+      {"macos_send_notification", "extra", {{"id", 5}}, "invalid type: integer `5`, expected a string at `id`"},
+  };
+  for (const auto& family : passthrough_families()) {
+    std::string name(family.command);
+    cases.push_back({name, "args", {{"method", "GET"}, {"path", 7}}, "invalid type: integer `7`, expected a string at `path`"});
+    cases.push_back({name, "args", json::array({nullptr, "/x"}), "invalid type: null, expected a string at `method`"});
+  }
+  for (const auto& c : cases) {
+    json payload = {{c.key, c.value}};
+    if (c.command == "macos_send_notification") payload["title"] = "t";
+    EXPECT_EQ(app.call(c.command, payload).text,
+              "invalid args `" + c.key + "` for command `" + c.command + "`: " + c.detail)
+        << c.value.dump();
+  }
 }
 
 TEST(Dispatcher, CancelCommandsInsertIntoTheirOwnSet) {

@@ -1,7 +1,10 @@
 // Files from the service on the local disk: the name cleaners, saving under
 // the private temporary folder, opening or only revealing, and task export.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -61,6 +64,34 @@ class DownloadTest : public SignedInTest {
   std::vector<std::string> targets;
 };
 
+// While it lives, a write past `bytes` fails (EFBIG) as one on a full disk
+// would, instead of ending the process with SIGXFSZ.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lower = saved_;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
+};
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 TEST(DownloadNames, CleanersKeepLettersAndDigitsOfEveryScript) {
@@ -75,15 +106,17 @@ TEST(DownloadNames, CleanersKeepLettersAndDigitsOfEveryScript) {
       {std::string("a\0b\tc\n", 6), "a_b_c_", "a_b_c_"},
       {"a-b_c.d", "a-b_c.d", "a-b_c_d"},
       {"CON", "CON", "CON"},
-      {"..", "..", "__"},
-      {"", "", ""},
+      {"..", "__", "__"},  // never the folder itself or its parent
+      {".", "_", "_"},
+      {"", "_", "_"},
+      {"...", "...", "___"},
       {"x\xff" "y\xc3", "x_y_", "x_y_"},  // bytes that are not UTF-8 are one character each
       {"emoji😀!", "emoji__", "emoji__"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sanitize_file_name(c.in), c.file) << c.in;
     EXPECT_EQ(sanitize_id_segment(c.in), c.id) << c.in;
-    if (c.in.find('\xff') == std::string::npos)
+    if (c.in.find('\xff') == std::string::npos && !c.in.empty())
       EXPECT_EQ(utf8_chars(sanitize_file_name(c.in)), utf8_chars(c.in)) << c.in;
   }
 }
@@ -139,7 +172,7 @@ TEST_F(DownloadTest, NamesAndIdsStayInsideTheFolder) {
   svc.on("GET", "/desktop/vaultry/files/.*/download",
          [](const httplib::Request&, httplib::Response& res) { res.set_content("data", "text/plain"); });
   struct Case {
-    std::string id, filename, saved;  // saved: path below brindlefox/, empty when the write must fail
+    std::string id, filename, saved;  // saved: path below brindlefox/
   };
   const std::vector<Case> cases = {
       {"../up", "../../escape.txt", "___up/.._.._escape.txt"},
@@ -147,20 +180,18 @@ TEST_F(DownloadTest, NamesAndIdsStayInsideTheFolder) {
       {std::string("a\0b", 3), std::string("n\0.txt", 6), "a_b/n_.txt"},
       {"CON", "NUL", "CON/NUL"},
       {"..x", "x.txt", "__x/x.txt"},
-      {"ok", "..", ""},
-      {"ok", ".", ""},
-      {"ok", "", ""},
+      // Names and ids that would be the folder, its parent or nothing.
+      {"ok", "..", "ok/__"},
+      {"ok", ".", "ok/_"},
+      {"ok", "", "ok/_"},
+      {"", "e.txt", "_/e.txt"},
+      {".", "", "_/_"},
   };
   for (const auto& c : cases) {
     app.shell.clear();
     Answer a = app.call("open_vaultry_file", {{"id", c.id}, {"filename", c.filename}});
-    if (c.saved.empty()) {
-      EXPECT_FALSE(a.ok);
-      EXPECT_EQ(a.text, "Write error: Is a directory (os error 21)") << c.filename;
-      EXPECT_TRUE(app.shell.actions().empty());
-      continue;
-    }
     ASSERT_TRUE(a.ok) << c.saved << ": " << a.text;
+    EXPECT_EQ(app.shell.actions(), std::vector<std::string>{"open " + store_dir() + "/" + c.saved});
     std::string path = store_dir() + "/" + c.saved;
     EXPECT_EQ(json::parse(a.text)["path"], path);
     EXPECT_EQ(read_file(path), "data");
@@ -335,10 +366,10 @@ TEST_F(DownloadTest, ExportFailures) {
   const std::vector<std::pair<json, std::string>> bad = {
       {{{"format", "csv"}, {"dest_path", dest}}, "missing field `destPath`"},
       {{{"format", "csv"}, {"destPath", dest}, {"statuses", "todo"}},
-       "invalid type: string \"todo\", expected a sequence"},
-      {{{"format", "csv"}, {"destPath", dest}, {"statuses", {"a", nullptr}}}, "invalid type: null, expected a string"},
+       "invalid type: string \"todo\", expected a sequence at `statuses`"},
+      {{{"format", "csv"}, {"destPath", dest}, {"statuses", {"a", nullptr}}}, "invalid type: null, expected a string at `statuses[1]`"},
       {{{"format", "csv"}, {"destPath", dest}, {"unassigned", "yes"}},
-       "invalid type: string \"yes\", expected a boolean"},
+       "invalid type: string \"yes\", expected a boolean at `unassigned`"},
       {nullptr, "invalid type: null, expected struct TasksExportArgs"},
       {json::array({"csv"}), "invalid length 1, expected struct TasksExportArgs with 11 elements"},
       {json::array({"csv", dest, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1}),
@@ -355,4 +386,64 @@ TEST_F(DownloadTest, ExportFailures) {
             "Write error: No such file or directory (os error 2)");
   svc.reply("GET", "/app/tasks/export", 500, "{\"error\":\"boom\"}");
   EXPECT_EQ(run({{"format", "csv"}, {"destPath", dest}}).text, "Export failed: HTTP 500");
+}
+
+// A write that fails half-way leaves the earlier file as it was and no
+// temporary file beside it.
+TEST_F(DownloadTest, AWriteFailingHalfWayKeepsTheEarlierFile) {
+  std::string body = "the earlier content";
+  std::mutex body_lock;
+  auto serve_body = [&](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(body_lock);
+    res.set_content(body, "application/octet-stream");
+  };
+  svc.on("GET", "/app/tasks/export", serve_body);
+  svc.on("GET", "/desktop/vaultry/files/f/download", serve_body);
+  std::string exports = tmp + "/exports";
+  fs::create_directory(exports);
+  std::string dest = exports + "/tasks.csv";
+  json export_args = {{"args", {{"format", "csv"}, {"destPath", dest}}}};
+  json open_args = {{"id", "f"}, {"filename", "data.bin"}};
+  ASSERT_TRUE(app.call("export_tasks", export_args).ok);
+  ASSERT_TRUE(app.call("open_vaultry_file", open_args).ok);
+  std::string saved = store_dir() + "/f/data.bin";
+  ASSERT_EQ(read_file(saved), body);
+  {
+    std::lock_guard l(body_lock);
+    body = std::string(1 << 20, 'x');
+  }
+  {
+    FileSizeLimit limit(64 * 1024);
+    EXPECT_EQ(app.call("export_tasks", export_args).text, "Write error: File too large (os error 27)");
+    EXPECT_EQ(app.call("open_vaultry_file", open_args).text, "Write error: File too large (os error 27)");
+  }
+  EXPECT_EQ(read_file(dest), "the earlier content");
+  EXPECT_EQ(read_file(saved), "the earlier content");
+  EXPECT_EQ(names_in(exports), std::vector<std::string>{"tasks.csv"});
+  EXPECT_EQ(names_in(store_dir() + "/f"), std::vector<std::string>{"data.bin"});
+  EXPECT_TRUE(app.shell.actions().size() == 1) << "only the first open reached the shell";
+
+  // Without the limit the new content replaces the old whole.
+  ASSERT_TRUE(app.call("export_tasks", export_args).ok);
+  EXPECT_EQ(read_file(dest).size(), std::size_t{1} << 20);
+  EXPECT_EQ(names_in(exports), std::vector<std::string>{"tasks.csv"});
+}
+
+// An export over a link replaces the file the link points to; a file the
+// user may not write is refused, as writing it in place would be.
+TEST_F(DownloadTest, ExportFollowsALinkAndRespectsAReadOnlyFile) {
+  svc.reply("GET", "/app/tasks/export", 200, "new", "text/csv");
+  std::string real = tmp + "/real.csv", link = tmp + "/link.csv";
+  write_file(real, "old");
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(app.call("export_tasks", {{"args", {{"format", "csv"}, {"destPath", link}}}}).ok);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(real), "new");
+
+  if (geteuid() != 0) {  // root may write anything
+    fs::permissions(real, fs::perms::owner_read);
+    EXPECT_EQ(app.call("export_tasks", {{"args", {{"format", "csv"}, {"destPath", real}}}}).text,
+              "Write error: Permission denied (os error 13)");
+    EXPECT_EQ(read_file(real), "new");
+  }
 }

@@ -161,7 +161,8 @@ TEST_F(NotifCommands, AcknowledgeHandsBackAnyJson) {
             "invalid args `ids` for command `ack_desktop_notifications`: invalid type: string \"n1\", expected a "
             "sequence");
   EXPECT_EQ(app.call("ack_desktop_notifications", {{"ids", {1}}}).text,
-            "invalid args `ids` for command `ack_desktop_notifications`: invalid type: integer `1`, expected a string");
+            "invalid args `ids` for command `ack_desktop_notifications`: invalid type: integer `1`, expected a string "
+            "at `[0]`");
   EXPECT_EQ(app.call("ack_desktop_notifications").text,
             "invalid args `ids` for command `ack_desktop_notifications`: command ack_desktop_notifications missing "
             "required key ids");

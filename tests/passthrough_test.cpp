@@ -231,6 +231,38 @@ TEST_F(PassThrough, PathsThatCouldReachAParentAreRefused) {
   }
 }
 
+// A byte that ends the URL for the HTTP library, or a blank that appears only
+// once the path is decoded, must not let a parent segment through.
+TEST_F(PassThrough, ControlBytesAndDecodedBlanksHideNoParent) {
+  using namespace std::string_literals;
+  const std::string parent = "Refusing to proxy path with parent-directory segments";
+  const std::string control = "Refusing to proxy path with control characters";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/app/tasks/%2e.\0"s, parent},  // the URL would end at the NUL: ".." once decoded
+      {"/app/tasks/.%2e\0/x"s, parent},
+      {"/app/tasks/%2e.%00/x", parent},  // a service reading C strings stops at the decoded NUL
+      {"/app/tasks/%09..", parent},      // tab, CR and LF are dropped at every decoding
+      {"/app/tasks/.%0A./x", parent},
+      {"/app/tasks/%2e%0D%2e", parent},
+      {"/app/tasks/%2509..", parent},
+      {"/app/tasks/x\0y"s, control},
+      {"/app/tasks?a\0/.."s, parent},  // "/.." anywhere, NUL or not
+      {"/app/tasks/a\x01", control},
+      {"/app/tasks/a\x7f", control},
+      {"/app/tasks?q=\x1b", control},
+      {"/app/tasks/a b\tc", control},
+  };
+  for (const auto& [path, error] : cases) {
+    std::string shown = json(path).dump();
+    EXPECT_EQ(app.call("tasks_request", call_args("GET", path)).text, error) << shown;
+  }
+  EXPECT_TRUE(svc.requests().empty());
+  // An escaped control byte that hides nothing still goes out as given.
+  Answer a = app.call("tasks_request", call_args("GET", "/app/tasks/a%00b%01"));
+  ASSERT_TRUE(a.ok) << a.text;
+  EXPECT_EQ(json::parse(a.text)["json"]["target"], "/app/tasks/a%00b%01");
+}
+
 TEST_F(PassThrough, AnyStatusIsAResultWithTheBodyOrAnEmptyObject) {
   svc.reply("GET", "/app/tasks/missing", 404, R"({"error":"not found"})");
   svc.reply("DELETE", "/app/tasks/7", 204, "");
@@ -300,8 +332,8 @@ TEST_F(PassThrough, ArgumentRecord) {
       {{{"args", {{"path", "/app/stash"}}}}, lead + "missing field `method`"},
       {{{"args", json::object()}}, lead + "missing field `method`"},
       {{{"args", {{"method", "GET"}}}}, lead + "missing field `path`"},
-      {{{"args", {{"method", 1}, {"path", "/app/stash"}}}}, lead + "invalid type: integer `1`, expected a string"},
-      {{{"args", {{"method", "GET"}, {"path", nullptr}}}}, lead + "invalid type: null, expected a string"},
+      {{{"args", {{"method", 1}, {"path", "/app/stash"}}}}, lead + "invalid type: integer `1`, expected a string at `method`"},
+      {{{"args", {{"method", "GET"}, {"path", nullptr}}}}, lead + "invalid type: null, expected a string at `path`"},
       {{{"args", json::array({"GET"})}}, lead + "invalid length 1, expected struct TasksRequestArgs with 3 elements"},
       {{{"args", json::array({"GET", "/app/stash", nullptr, 1})}},
        lead + "invalid length 4, expected fewer elements in array"},

@@ -66,7 +66,7 @@ TEST(Records, ListOfRecordsRefusesARepeatInAnyElement) {
   auto bad = read_text<std::vector<WatchedFolder>>(
       R"([{"path":"/a","recursive":true},{"path":"/b","recursive":false,"recursive":true}])");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error(), "duplicate field `recursive`");
+  EXPECT_EQ(bad.error(), "duplicate field `recursive` at `[1]`");
 }
 
 TEST(Records, WriterUsesDeclaredOrderAndEscapes) {
@@ -124,7 +124,7 @@ TEST(Records, OptionalDefaultedAndMustAppearFields) {
 
   EXPECT_EQ(read_text<Sample>(R"({"id":"x"})").error(), "missing field `size`");
   EXPECT_EQ(read_text<Sample>(R"({"id":"x","size":1,"count":null})").error(),
-            "invalid type: null, expected i64");
+            "invalid type: null, expected i64 at `count`");
   // The array form may stop only before defaulted fields.
   auto b = read_text<Sample>(R"(["x",5,null])");
   ASSERT_TRUE(b.ok());

@@ -156,3 +156,50 @@ TEST(ServiceClient, SlowAnswerFailsTheApiClientButNotADownload) {
   EXPECT_EQ(download->body, "done");
   service_timeouts() = saved;
 }
+
+// The HTTP library reads these as C strings: a NUL would silently cut the
+// URL, the method or a part's name, so such a request is never sent.
+TEST(ServiceClient, NoTextWithANulReachesTheHttpLibrary) {
+  using namespace std::string_literals;
+  fake::FakeService svc;
+  for (const char* m : {"GET", "POST", "PUT"}) svc.reply(m, ".*", 200, "{}");
+  setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
+  auto client = build_api_client(Token("t"));
+  ASSERT_TRUE(client.ok());
+  auto base = [&] {
+    HttpRequest r;
+    r.url = svc.url() + "/app/h";
+    return r;
+  };
+  auto part = [](auto edit) {
+    MultipartPart p;
+    p.name = "files";
+    p.value = "bytes\0are fine here"s;
+    p.file_name = "a.txt";
+    p.content_type = "text/plain";
+    edit(p);
+    return p;
+  };
+  std::vector<HttpRequest> bad(6, base());
+  bad[0].url = svc.url() + "/app/h\0/../admin"s;
+  bad[1].method = "PUT\0X"s;
+  bad[2].multipart.push_back(part([](MultipartPart& p) { p.name = "files\0x"s; }));
+  bad[3].multipart.push_back(part([](MultipartPart& p) { p.file_name = "a.txt\0.exe"s; }));
+  bad[4].multipart.push_back(part([](MultipartPart& p) { p.content_type = "text/plain\0x"s; }));
+  bad[5].headers.push_back({"X-Name\0x"s, "v"});
+  for (std::size_t i = 0; i < bad.size(); ++i) {
+    auto r = send_request(*client, bad[i]);
+    ASSERT_FALSE(r.ok()) << i;
+    EXPECT_EQ(r.error(), "Network error: builder error: a NUL byte in the request") << i;
+  }
+  EXPECT_TRUE(svc.requests().empty());
+
+  // A NUL inside a body is only data.
+  HttpRequest fine = base();
+  fine.method = "POST";
+  fine.multipart.push_back(part([](MultipartPart&) {}));
+  auto r = send_request(*client, fine);
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_EQ(svc.requests().size(), 1u);
+  EXPECT_NE(svc.requests()[0].body.find("bytes\0are fine here"s), std::string::npos);
+}

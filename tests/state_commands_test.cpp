@@ -79,5 +79,5 @@ TEST(StateCommands, MacosStandIns) {
             0u);
   EXPECT_EQ(app.call("macos_send_notification", json::object({{"title", "t"}, {"extra", {{"id", 5}}}})).text,
             "invalid args `extra` for command `macos_send_notification`: invalid type: integer `5`, expected a "
-            "string");
+            "string at `id`");
 }

@@ -49,7 +49,7 @@ TEST(VaultryRecords, LenientFileSize) {
     auto r = read_text<VaultryListResponse>(entry_with_size(c.size_json));
     if (c.error) {
       ASSERT_FALSE(r.ok()) << c.size_json;
-      EXPECT_EQ(r.error(), c.error) << c.size_json;
+      EXPECT_EQ(r.error(), std::string(c.error) + " at `files[0].file_size`") << c.size_json;
     } else {
       ASSERT_TRUE(r.ok()) << c.size_json << ": " << r.error();
       EXPECT_EQ(r->files->at(0).file_size, c.size) << c.size_json;
@@ -58,7 +58,7 @@ TEST(VaultryRecords, LenientFileSize) {
   // The key itself must be there, even though its value may be null.
   auto missing = read_text<VaultryListResponse>(R"({"ok":true,"files":[{"id":"a"}]})");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "missing field `file_size`");
+  EXPECT_EQ(missing.error(), "missing field `file_size` at `files[0]`");
 }
 
 TEST(VaultryRecords, ResponseShapes) {
@@ -99,7 +99,7 @@ TEST(VaultryRecords, ResponseShapes) {
   EXPECT_EQ(read_text<VaultryListResponse>(R"([true])").error(),
             "invalid length 1, expected struct VaultryListResponse with 3 elements");
   auto short_entry = read_text<VaultryListResponse>(R"({"ok":true,"files":[["id","a.txt",3,"3 B","text/plain"]]})");
-  EXPECT_EQ(short_entry.error(), "invalid length 5, expected struct VaultryFileEntry with 9 elements");
+  EXPECT_EQ(short_entry.error(), "invalid length 5, expected struct VaultryFileEntry with 9 elements at `files[0]`");
 
   const std::vector<Case> share_cases = {
       {R"({"ok":true,"file":null})", true},

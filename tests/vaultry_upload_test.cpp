@@ -131,6 +131,19 @@ TEST_F(VaultryUpload, LocalFailuresDoNotStopTheRest) {
   EXPECT_EQ(svc.requests_to("/desktop/vaultry/upload").size(), 2u);
 }
 
+// The system would read the path only up to the NUL: another file than the
+// one named would go out under the name after it.
+TEST_F(VaultryUpload, APathWithANulIsRefused) {
+  svc.reply("POST", "/desktop/vaultry/upload", 200, stored("x", "shown.png"));
+  std::string secret = write("secret.txt", "private");
+  json result = upload({secret + std::string("\0/shown.png", 11)});
+  auto events = progress();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1]["error"], "Cannot read file: the path holds a NUL byte");
+  EXPECT_EQ(result["failed"].size(), 1u);
+  EXPECT_TRUE(svc.requests_to("/desktop/vaultry/upload").empty());
+}
+
 TEST_F(VaultryUpload, ServiceReceivesTheFileAsItIs) {
   svc.reply("POST", "/desktop/vaultry/upload", 200, R"({"ok":true,"files":[]})");
   std::string content;

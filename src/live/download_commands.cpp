@@ -7,6 +7,7 @@
 #include "live/file_name_sanitizer.h"
 #include "live/open_result.h"
 #include "live/safe_open.h"
+#include "platform/replace_file.h"
 #include "service/base_url.h"
 #include "service/service_client.h"
 #include "service/tasks_export_args.h"
@@ -40,8 +41,7 @@ Result download_and_open(App& app, const Token& token, const std::string& path, 
   auto dir = make_download_folder(folder);
   if (!dir) return Result::error("Temp dir error: " + dir.error());
   std::string file = *dir + "/" + name;
-  if (auto w = write_whole_file(file, fetched->body, FileAccess::owner_only); !w)
-    return Result::error("Write error: " + w.error());
+  if (auto err = replace_file(file, fetched->body, FileModes::owner_only)) return Result::error("Write error: " + *err);
 
   auto action = open_or_reveal(app.shell, file, name);
   if (!action) return action.failure();
@@ -117,8 +117,8 @@ Result export_tasks(App& app, TasksExportArgs args) {
   if (!fetched) return fetched.failure();
   if (!is_success(fetched->status)) return Result::error("Export failed: HTTP " + std::to_string(fetched->status));
   if (fetched->body_error) return Result::error("Read error: " + *fetched->body_error);
-  if (auto w = write_whole_file(args.dest_path, fetched->body, FileAccess::usual); !w)
-    return Result::error("Write error: " + w.error());
+  if (auto err = replace_file(args.dest_path, fetched->body, FileModes::no_execute))
+    return Result::error("Write error: " + *err);
   return Result::of(args.dest_path);
 }
 

@@ -39,6 +39,9 @@ std::string clean(std::string_view text, Keep keep) {
     else out += '_';
     i += n.len;
   }
+  // As a path segment these would name the folder itself or its parent.
+  if (out.empty()) return "_";
+  if (out == "." || out == "..") return std::string(out.size(), '_');
   return out;
 }
 

@@ -107,6 +107,8 @@ namespace {
 // Steps before the request: the file must be a regular file of at most the
 // store's limit. Gives the failure text, or nothing when the file may go.
 std::optional<std::string> check_local_file(const std::string& path) {
+  // The system reads a path only up to a NUL, which would name another file.
+  if (path.find('\0') != std::string::npos) return std::string("Cannot read file: the path holds a NUL byte");
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "Cannot read file: " + os_error(errno);
   if (!S_ISREG(st.st_mode)) return std::string("Not a regular file");

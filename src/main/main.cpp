@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,9 @@ bool has_flag(int argc, char** argv, const char* flag) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the user's file-size limit then fails (EFBIG) as one on a
+  // full disk does, and the command reports it, instead of the program ending.
+  std::signal(SIGXFSZ, SIG_IGN);
   init_logging();
   spdlog::info("Corvane Desktop starting...");
 

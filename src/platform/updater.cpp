@@ -1,15 +1,13 @@
 #include "platform/updater.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
+#include "platform/replace_file.h"
 #include "platform/updater_version.h"
 #include "service/http_client.h"
 #include "service/record.h"
@@ -47,50 +45,6 @@ bool names_version(const std::string& trusted_comment, const std::string& versio
   while (words >> word)
     if (word == "version:" + version) return true;
   return false;
-}
-
-// Writes the new program beside the old one and renames it over it, so the
-// installed file is always either the old or the new program, whole.
-std::optional<std::string> replace_program(const std::string& target, const std::string& bytes) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::path(target).parent_path();
-  if (dir.empty()) dir = ".";
-  mode_t mode = 0755;
-  struct stat st{};
-  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
-  std::string tmp = (dir / ".corvane-update-XXXXXX").string();
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) return os_error(errno);
-  auto abandon = [&](int err) {
-    close(fd);
-    unlink(tmp.c_str());
-    return os_error(err);
-  };
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (fchmod(fd, mode) != 0 || fsync(fd) != 0) return abandon(errno);
-  if (close(fd) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    return os_error(err);
-  }
-  if (rename(tmp.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    return os_error(err);
-  }
-  if (int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -166,7 +120,10 @@ std::optional<std::string> Updater::download_and_install(const AvailableUpdate& 
   if (!names_version(*verified, update.version))
     return "Update signature refused: its trusted comment does not name version " + update.version;
 
-  if (auto err = replace_program(install_path_, package->body)) return "Could not install the update: " + *err;
+  // Written beside the old program and renamed over it, so the installed
+  // file is always either the old or the new program, whole.
+  if (auto err = replace_file(install_path_, package->body, FileModes::keep_existing))
+    return "Could not install the update: " + *err;
   return std::nullopt;
 }
 

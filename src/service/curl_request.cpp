@@ -15,6 +15,18 @@ bool is_valid_header_value(std::string_view value) {
 }
 
 namespace {
+// Every text curl takes as a C string: a NUL inside one would cut it short
+// without a word (a URL or a part's name quietly becoming another).
+bool any_text_holds_nul(const HttpRequest& request) {
+  auto nul = [](std::string_view s) { return s.find('\0') != std::string_view::npos; };
+  if (nul(request.url) || nul(request.method)) return true;
+  for (const auto& h : request.headers)
+    if (nul(h.name) || nul(h.value)) return true;
+  for (const auto& p : request.multipart)
+    if (nul(p.name) || nul(p.file_path) || nul(p.file_name) || nul(p.content_type)) return true;
+  return false;
+}
+
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
@@ -50,6 +62,10 @@ CurlRequest::CurlRequest(const ClientConfig& config, const HttpRequest& request)
   curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::on_header);
   curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
 
+  if (any_text_holds_nul(request)) {
+    setup_error_ = "builder error: a NUL byte in the request";
+    return;
+  }
   if (request.url.rfind("http://", 0) != 0 && request.url.rfind("https://", 0) != 0) {
     setup_error_ = "builder error: relative URL without a base: \"" + request.url + "\"";
     return;

@@ -18,6 +18,22 @@ ReadPlace ReadPlace::child(std::size_t index) const {
   return {text, pointer + "/" + std::to_string(index)};
 }
 
+namespace {
+// "user" before "email" gives "user.email"; before "[1]", "user[1]".
+void put_before(std::string& member, std::string step) {
+  if (!member.empty() && member.front() != '[') step += '.';
+  member.insert(0, step);
+}
+}  // namespace
+
+void ReadError::inside(std::string_view key) { put_before(member, std::string(key)); }
+void ReadError::inside(std::size_t index) { put_before(member, "[" + std::to_string(index) + "]"); }
+
+std::string ReadError::describe() const {
+  if (member.empty()) return text;
+  return text + " at `" + member + "`";
+}
+
 std::string describe_unexpected(const json& v) {
   switch (v.type()) {
     case json::value_t::null: return "null";
@@ -40,25 +56,25 @@ std::string detail::invalid_integer(const json& v, const char* expected) {
   return "invalid value: " + describe_unexpected(v) + ", expected " + expected;
 }
 
-bool read_value(const json& v, std::string& out, const ReadPlace&, std::string& err) {
-  if (!v.is_string()) { err = invalid_type(v, "a string"); return false; }
+bool read_value(const json& v, std::string& out, const ReadPlace&, ReadError& err) {
+  if (!v.is_string()) { err.text = invalid_type(v, "a string"); return false; }
   out = v.get_ref<const std::string&>();
   return true;
 }
 
-bool read_value(const json& v, bool& out, const ReadPlace&, std::string& err) {
-  if (!v.is_boolean()) { err = invalid_type(v, "a boolean"); return false; }
+bool read_value(const json& v, bool& out, const ReadPlace&, ReadError& err) {
+  if (!v.is_boolean()) { err.text = invalid_type(v, "a boolean"); return false; }
   out = v.get<bool>();
   return true;
 }
 
-bool read_value(const json& v, double& out, const ReadPlace&, std::string& err) {
-  if (!v.is_number()) { err = invalid_type(v, "f64"); return false; }
+bool read_value(const json& v, double& out, const ReadPlace&, ReadError& err) {
+  if (!v.is_number()) { err.text = invalid_type(v, "f64"); return false; }
   out = v.get<double>();
   return true;
 }
 
-bool read_value(const json& v, json& out, const ReadPlace&, std::string&) {
+bool read_value(const json& v, json& out, const ReadPlace&, ReadError&) {
   out = v;
   return true;
 }

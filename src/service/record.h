@@ -17,7 +17,9 @@
 // null is absent; a `defaulted()` field takes the member's initial value when
 // missing, and an array may stop only before defaulted fields. Read from raw
 // text a repeated known key fails and so does anything after the value; read
-// from a parsed value the last repeated key counts.
+// from a parsed value the last repeated key counts. An error inside a value
+// names where it sits: "invalid type: null, expected a string at
+// `statuses[1]`" (nothing is added for the value itself).
 //
 // One writer writes every field in declared order as compact JSON, an absent
 // value as null.
@@ -44,6 +46,18 @@ struct ReadPlace {
   std::string pointer;
   ReadPlace child(std::string_view token) const;
   ReadPlace child(std::size_t index) const;
+};
+
+// Why a value could not be read, and the member it sits in, outermost first
+// ("user.email", "statuses[1]"; empty for the value itself).
+struct ReadError {
+  std::string text;
+  std::string member;
+  // Called on the way out of a record's field or a list's element.
+  void inside(std::string_view key);
+  void inside(std::size_t index);
+  // The text with the member: "... at `statuses[1]`".
+  std::string describe() const;
 };
 
 // A custom value reader: fills `out` or returns false with `error` set.
@@ -91,10 +105,10 @@ std::string invalid_type(const json& value, std::string_view expected);
 
 // ---- reading one value ----------------------------------------------------
 
-bool read_value(const json& v, std::string& out, const ReadPlace&, std::string& err);
-bool read_value(const json& v, bool& out, const ReadPlace&, std::string& err);
-bool read_value(const json& v, double& out, const ReadPlace&, std::string& err);
-bool read_value(const json& v, json& out, const ReadPlace&, std::string& err);
+bool read_value(const json& v, std::string& out, const ReadPlace&, ReadError& err);
+bool read_value(const json& v, bool& out, const ReadPlace&, ReadError& err);
+bool read_value(const json& v, double& out, const ReadPlace&, ReadError& err);
+bool read_value(const json& v, json& out, const ReadPlace&, ReadError& err);
 
 namespace detail {
 template <class I> constexpr const char* int_name();
@@ -108,12 +122,12 @@ std::string invalid_integer(const json& v, const char* expected);
 
 template <class I>
   requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-bool read_value(const json& v, I& out, const ReadPlace&, std::string& err) {
+bool read_value(const json& v, I& out, const ReadPlace&, ReadError& err) {
   using L = std::numeric_limits<I>;
   if (v.is_number_unsigned()) {
     auto u = v.get<std::uint64_t>();
     if (u <= static_cast<std::uint64_t>(L::max())) { out = static_cast<I>(u); return true; }
-    err = detail::invalid_integer(v, detail::int_name<I>());
+    err.text = detail::invalid_integer(v, detail::int_name<I>());
     return false;
   }
   if (v.is_number_integer()) {
@@ -123,22 +137,22 @@ bool read_value(const json& v, I& out, const ReadPlace&, std::string& err) {
       out = static_cast<I>(s);
       return true;
     }
-    err = detail::invalid_integer(v, detail::int_name<I>());
+    err.text = detail::invalid_integer(v, detail::int_name<I>());
     return false;
   }
-  err = invalid_type(v, detail::int_name<I>());
+  err.text = invalid_type(v, detail::int_name<I>());
   return false;
 }
 
 template <class X>
-bool read_value(const json& v, std::optional<X>& out, const ReadPlace& at, std::string& err);
+bool read_value(const json& v, std::optional<X>& out, const ReadPlace& at, ReadError& err);
 template <class X>
-bool read_value(const json& v, std::vector<X>& out, const ReadPlace& at, std::string& err);
+bool read_value(const json& v, std::vector<X>& out, const ReadPlace& at, ReadError& err);
 template <Record R>
-bool read_value(const json& v, R& out, const ReadPlace& at, std::string& err);
+bool read_value(const json& v, R& out, const ReadPlace& at, ReadError& err);
 
 template <class X>
-bool read_value(const json& v, std::optional<X>& out, const ReadPlace& at, std::string& err) {
+bool read_value(const json& v, std::optional<X>& out, const ReadPlace& at, ReadError& err) {
   if (v.is_null()) { out.reset(); return true; }
   X x{};
   if (!read_value(v, x, at, err)) return false;
@@ -147,13 +161,16 @@ bool read_value(const json& v, std::optional<X>& out, const ReadPlace& at, std::
 }
 
 template <class X>
-bool read_value(const json& v, std::vector<X>& out, const ReadPlace& at, std::string& err) {
-  if (!v.is_array()) { err = invalid_type(v, "a sequence"); return false; }
+bool read_value(const json& v, std::vector<X>& out, const ReadPlace& at, ReadError& err) {
+  if (!v.is_array()) { err.text = invalid_type(v, "a sequence"); return false; }
   out.clear();
   out.reserve(v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
     X x{};
-    if (!read_value(v[i], x, at.child(i), err)) return false;
+    if (!read_value(v[i], x, at.child(i), err)) {
+      err.inside(i);
+      return false;
+    }
     out.push_back(std::move(x));
   }
   return true;
@@ -165,16 +182,20 @@ template <class R>
 constexpr std::size_t field_count() { return std::tuple_size_v<decltype(R::fields())>; }
 
 template <class R, class M>
-bool read_field_value(const Field<R, M>& f, const json& v, R& out, const ReadPlace& at, std::string& err) {
+bool read_field_value(const Field<R, M>& f, const json& v, R& out, const ReadPlace& at, ReadError& err) {
+  bool ok;
   if (f.reader) {
     if (v.is_null() && is_optional_v<M>) { out.*(f.member) = M{}; return true; }
-    return f.reader(v, out.*(f.member), err);
+    ok = f.reader(v, out.*(f.member), err.text);
+  } else {
+    ok = read_value(v, out.*(f.member), at, err);
   }
-  return read_value(v, out.*(f.member), at, err);
+  if (!ok) err.inside(f.read_key());
+  return ok;
 }
 
 template <class R>
-bool read_object(const json& v, R& out, const ReadPlace& at, std::string& err) {
+bool read_object(const json& v, R& out, const ReadPlace& at, ReadError& err) {
   bool ok = true;
   std::apply([&](const auto&... f) {
     ([&] {
@@ -185,12 +206,12 @@ bool read_object(const json& v, R& out, const ReadPlace& at, std::string& err) {
       if (it == v.end()) {
         if (f.is_defaulted) return;
         if (is_optional_v<M> && !f.is_must_appear) { out.*(f.member) = M{}; return; }
-        err = "missing field `" + std::string(k) + "`";
+        err.text = "missing field `" + std::string(k) + "`";
         ok = false;
         return;
       }
       if (at.text && at.text->repeats(at.pointer, k)) {
-        err = "duplicate field `" + std::string(k) + "`";
+        err.text = "duplicate field `" + std::string(k) + "`";
         ok = false;
         return;
       }
@@ -201,7 +222,7 @@ bool read_object(const json& v, R& out, const ReadPlace& at, std::string& err) {
 }
 
 template <class R>
-bool read_array(const json& v, R& out, const ReadPlace& at, std::string& err) {
+bool read_array(const json& v, R& out, const ReadPlace& at, ReadError& err) {
   constexpr std::size_t n = field_count<R>();
   std::size_t i = 0;
   bool ok = true;
@@ -211,7 +232,7 @@ bool read_array(const json& v, R& out, const ReadPlace& at, std::string& err) {
       std::size_t idx = i++;
       if (idx >= v.size()) {
         if (f.is_defaulted) return;
-        err = "invalid length " + std::to_string(v.size()) + ", expected struct " +
+        err.text = "invalid length " + std::to_string(v.size()) + ", expected struct " +
               std::string(R::record_name) + " with " + std::to_string(n) +
               (n == 1 ? " element" : " elements");
         ok = false;
@@ -221,7 +242,7 @@ bool read_array(const json& v, R& out, const ReadPlace& at, std::string& err) {
     }(), ...);
   }, R::fields());
   if (ok && v.size() > n) {
-    err = "invalid length " + std::to_string(v.size()) + ", expected fewer elements in array";
+    err.text = "invalid length " + std::to_string(v.size()) + ", expected fewer elements in array";
     ok = false;
   }
   return ok;
@@ -230,10 +251,10 @@ bool read_array(const json& v, R& out, const ReadPlace& at, std::string& err) {
 }  // namespace detail
 
 template <Record R>
-bool read_value(const json& v, R& out, const ReadPlace& at, std::string& err) {
+bool read_value(const json& v, R& out, const ReadPlace& at, ReadError& err) {
   if (v.is_object()) return detail::read_object(v, out, at, err);
   if (v.is_array()) return detail::read_array(v, out, at, err);
-  err = invalid_type(v, "struct " + std::string(R::record_name));
+  err.text = invalid_type(v, "struct " + std::string(R::record_name));
   return false;
 }
 
@@ -241,8 +262,8 @@ bool read_value(const json& v, R& out, const ReadPlace& at, std::string& err) {
 template <class T>
 Outcome<T> read_parsed(const json& v) {
   T out{};
-  std::string err;
-  if (!read_value(v, out, ReadPlace{}, err)) return fail(err);
+  ReadError err;
+  if (!read_value(v, out, ReadPlace{}, err)) return fail(err.describe());
   return out;
 }
 
@@ -252,9 +273,9 @@ Outcome<T> read_text(std::string_view text) {
   auto parsed = parse_json_text(text);
   if (!parsed) return parsed.failure();
   T out{};
-  std::string err;
+  ReadError err;
   ReadPlace at{&parsed.value(), ""};
-  if (!read_value(parsed->value, out, at, err)) return fail(err);
+  if (!read_value(parsed->value, out, at, err)) return fail(err.describe());
   return out;
 }
 

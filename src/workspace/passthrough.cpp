@@ -93,15 +93,26 @@ std::string percent_decode(std::string_view s) {
   return out;
 }
 
+// A NUL ends a segment too: a service that reads C strings stops there.
 bool has_dot_dot_segment(std::string_view path) {
+  constexpr std::string_view kSegmentEnds("/\\\0", 3);
   std::size_t begin = 0;
   while (begin <= path.size()) {
-    std::size_t end = path.find_first_of("/\\", begin);
+    std::size_t end = path.find_first_of(kSegmentEnds, begin);
     if (end == std::string_view::npos) end = path.size();
     if (path.substr(begin, end - begin) == "..") return true;
     begin = end + 1;
   }
   return false;
+}
+
+// Tab, LF and CR dropped, as a URL parser drops them.
+std::string without_url_blanks(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  return out;
 }
 
 }  // namespace
@@ -123,26 +134,29 @@ bool has_parent_segment(std::string_view path) {
   for (std::string_view bad : {"/..", "%2e%2e", "%2E%2E"})
     if (path.find(bad) != std::string_view::npos) return true;
 
-  // The path as a URL parser reads it: tab, LF and CR dropped, the query and
-  // fragment not part of it.
-  std::string view;
-  for (char c : path) {
-    if (c == '\t' || c == '\n' || c == '\r') continue;
-    if (c == '?' || c == '#') break;
-    view += c;
-  }
+  // The path without its query and fragment.
+  std::string view(path.substr(0, path.find_first_of("?#")));
   // The service, or something in front of it, may decode escapes before it
-  // resolves segments, perhaps more than once: look at every decoding depth.
-  // No real path is escaped more deeply than kDecodingDepth times; one that
-  // is cannot be looked at to its end and is refused.
+  // resolves segments, perhaps more than once: look at every decoding depth,
+  // each read as a URL parser reads a path (so a tab that only appears once
+  // decoded is dropped too). No real path is escaped more deeply than
+  // kDecodingDepth times; one that is cannot be looked at to its end and is
+  // refused.
   constexpr int kDecodingDepth = 8;
   for (int depth = 0; depth <= kDecodingDepth; ++depth) {
-    if (has_dot_dot_segment(view)) return true;
+    if (has_dot_dot_segment(without_url_blanks(view))) return true;
     std::string decoded = percent_decode(view);
     if (decoded == view) return false;
     view = std::move(decoded);
   }
   return true;
+}
+
+bool has_control_byte(std::string_view path) {
+  return std::any_of(path.begin(), path.end(), [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7f;
+  });
 }
 
 Result pass_through(App& app, const PassThroughFamily& family, const TasksRequestArgs& args) {
@@ -151,6 +165,9 @@ Result pass_through(App& app, const PassThroughFamily& family, const TasksReques
   if (!path_admitted(family.paths, args.path))
     return Result::error("Refusing to proxy non-" + std::string(family.word) + " path");
   if (has_parent_segment(args.path)) return Result::error("Refusing to proxy path with parent-directory segments");
+  // The HTTP library would end the URL at a NUL, and no service path holds a
+  // control byte unescaped.
+  if (has_control_byte(args.path)) return Result::error("Refusing to proxy path with control characters");
   std::string url = api_url(args.path);
   std::string method = unicode_upper(args.method);
   if (std::find(family.methods.begin(), family.methods.end(), method) == family.methods.end())

@@ -52,11 +52,15 @@ std::span<const PassThroughFamily> passthrough_families();
 bool path_admitted(std::span<const AllowedPath> allowed, std::string_view path);
 
 // True when the path could reach a parent directory: it holds "/..",
-// "%2e%2e" or "%2E%2E", or, read as a URL path (tab, LF and CR dropped, "\"
-// as "/"), one of its segments is ".." once percent-escapes are decoded, at
-// any depth of decoding and with encoded "/" and "\" taken as separators
-// (a path still escaped after eight decodings counts as one).
+// "%2e%2e" or "%2E%2E", or one of the segments of its path part is ".." once
+// percent-escapes are decoded, at any depth of decoding. Each depth is read
+// as a URL parser reads a path (tab, LF and CR dropped, "\" as "/"), encoded
+// "/" and "\" count as separators and a NUL ends a segment (a path still
+// escaped after eight decodings counts as one).
 bool has_parent_segment(std::string_view path);
+
+// True when the path holds a byte below 0x20 or DEL, unescaped.
+bool has_control_byte(std::string_view path);
 
 // One call of a family's command: token, allow-list, parent-directory
 // segments, method, then the request.

@@ -1,0 +1,110 @@
+// The Runbooks panel: a run playing step by step, and the schedule switch.
+import { test, assert, standardBridge, signedInRecord, appShown, until, T0 } from './support/fixtures.mjs';
+
+const steps = [
+  { id: 's1', task_id: 't1', title: 'Collect the news', status: 'todo', builtin_model: '', must_complete: false },
+  { id: 's2', task_id: 't2', title: 'Write the brief', status: 'todo', builtin_model: '', must_complete: false },
+];
+const runbook = {
+  id: 'rb 1', name: 'Morning brief', description: 'Every morning', color: '#10b981', step_count: 2, run_count: 0,
+  last_run_at: null, project: null,
+  triggers: { schedule: 'Daily at 9:00 AM', schedule_configured: true, schedule_enabled: true, webhook: false, postback: false, inbox_addresses: [] },
+};
+const detail = (runs = []) => ({ runbook, steps, runs, stats: { total: runs.length, success_rate: runs.length ? 100 : null } });
+
+function runbooksBridge() {
+  const bridge = standardBridge({ stored: signedInRecord() });
+  bridge.routes = [];
+  bridge.on('runbooks_request', ({ args }) => {
+    bridge.routes.push(`${args.method} ${args.path}`);
+    for (const [method, re, fn] of bridge.rbRoutes) {
+      const m = args.method === method && re.exec(args.path);
+      if (m) return fn(args, m);
+    }
+    return { status: 404, json: { error: 'no route' } };
+  });
+  bridge.rbRoutes = [
+    ['GET', /^\/app\/runbooks$/, () => ({ status: 200, json: { runbooks: [runbook] } })],
+  ];
+  return bridge;
+}
+
+async function openRunbooks(open, bridge) {
+  const page = await open(bridge);
+  await appShown(page);
+  await page.evaluate(() => window.switchPanel('runbooks'));
+  await page.waitForSelector('[data-rbk-open="rb 1"]');
+  return page;
+}
+
+test('a run plays step by step; agent output shows as Markdown whose links open outside and whose markup does not run', async ({ open, shot }) => {
+  const bridge = runbooksBridge();
+  let polls = 0;
+  const hostile = 'Found **3** items: [report](https://example.com/r) <img src=x onerror="window.__pwned=1"> [bad](javascript:window.__pwned=2)';
+  const record = (n, status, summary = '') => ({ id: `rec${n}`, status, task_title: steps[n - 1].title, model: 'openai/gpt-5', cost_micros: 4500, result_summary: summary });
+  bridge.rbRoutes.push(
+    ['GET', /^\/app\/runbooks\/rb%201$/, () => ({ status: 200, json: detail(polls >= 3 ? [{ id: 'run9', status: 'succeeded', trigger_source: 'manual', created_at: new Date(T0).toISOString(), cost_micros: 9000, public_id: 'RB-9' }] : []) })],
+    ['POST', /^\/app\/runbooks\/rb%201\/play$/, () => ({ status: 200, json: { runId: 'run9' } })],
+    ['GET', /^\/app\/runbooks\/rb%201\/runs\/run9$/, () => {
+      polls += 1;
+      if (polls === 1) return { status: 200, json: { run: { id: 'run9', status: 'running', current_step_index: 0, total_steps: 2 }, steps: [record(1, 'running')] } };
+      if (polls === 2) return { status: 200, json: { run: { id: 'run9', status: 'running', current_step_index: 1, total_steps: 2 }, steps: [record(1, 'succeeded', hostile), record(2, 'running')] } };
+      return { status: 200, json: { run: { id: 'run9', status: 'succeeded', current_step_index: 1, total_steps: 2 }, steps: [record(1, 'succeeded', hostile), record(2, 'succeeded', 'Brief written.')] } };
+    }],
+  );
+  const page = await openRunbooks(open, bridge);
+  await page.click('[data-rbk-open="rb 1"]');
+  await page.waitForSelector('[data-rbk-action="play"]');
+  await page.click('[data-rbk-action="play"]');
+  await page.waitForFunction(() => document.querySelector('.rbk-progress')?.textContent.includes('Running… step 1 of 2'));
+  assert.ok(await page.isVisible('.rbk-progress [data-rbk-action="stop"]'));
+  assert.ok(await page.isVisible('#rbk-detail-header [data-rbk-action="stop"]'), 'Stop replaces Play while running');
+
+  await page.clock.runFor(2000);
+  await page.waitForFunction(() => document.querySelector('.rbk-progress')?.textContent.includes('step 2 of 2'));
+  await page.click('[data-rbk-output="rec1"]');
+  const output = page.locator('.rbk-progress .rbk-output');
+  assert.equal(await output.locator('strong').textContent(), '3');
+  assert.equal(await output.locator('a', { hasText: 'report' }).getAttribute('rel'), 'noopener noreferrer');
+  assert.equal(await output.locator('a', { hasText: 'bad' }).getAttribute('href'), null);
+  assert.equal(await output.locator('img[onerror]').count(), 0);
+  await output.locator('a', { hasText: 'report' }).click();
+  await until(async () => bridge.callsOf('plugin:shell|open').some((c) => c.args.path === 'https://example.com/r'), 'the link to open outside');
+
+  await page.clock.runFor(2000);
+  await page.waitForFunction(() => document.querySelector('.rbk-progress')?.textContent.includes('Run succeeded'));
+  await page.waitForSelector('.notif-text:has-text("Runbook finished successfully.")');
+  // The finished run stays in the panel after the detail reloads; the history shows it.
+  await page.waitForSelector('[data-rbk-run="run9"]');
+  assert.ok(await page.isVisible('.rbk-progress-succeeded'));
+  assert.ok(await page.isVisible('#rbk-detail-header [data-rbk-action="play"]'));
+  assert.equal(await page.evaluate(() => window.__pwned), undefined);
+  await shot(page, 'runbook-detail-light');
+});
+
+test('pausing the schedule shows at once, and a failed request undoes it', async ({ open }) => {
+  const bridge = runbooksBridge();
+  let fail = true;
+  bridge.rbRoutes.push(['PUT', /^\/app\/runbooks\/rb%201\/triggers$/, (args) => {
+    bridge.triggerBodies = [...(bridge.triggerBodies || []), args.body];
+    return fail ? { status: 500, json: { error: 'scheduler down' } } : { status: 200, json: { ok: true } };
+  }]);
+  const page = await openRunbooks(open, bridge);
+  let answer;
+  bridge.on('runbooks_request', ((inner) => (a) => (a.args.method === 'PUT' ? new Promise((r) => { answer = () => r(inner(a)); }) : inner(a)))(bridge.handlers.get('runbooks_request')));
+  await page.click('[data-rbk-schedule-switch="rb 1"]');
+  await page.waitForSelector('.rbk-chip:has-text("Daily at 9:00 AM · Paused")');
+  assert.equal(await page.getAttribute('[data-rbk-schedule-switch="rb 1"]', 'aria-checked'), 'false');
+  await until(async () => typeof answer === 'function', 'the request');
+  answer();
+  await page.waitForSelector('.notif-text:has-text("Couldn’t update schedule: scheduler down")');
+  assert.equal(await page.getAttribute('[data-rbk-schedule-switch="rb 1"]', 'aria-checked'), 'true');
+  assert.equal(await page.locator('.rbk-chip:has-text("Paused")').count(), 0);
+  fail = false;
+  answer = null;
+  await page.click('[data-rbk-schedule-switch="rb 1"]');
+  await until(async () => typeof answer === 'function', 'the second request');
+  answer();
+  await page.waitForSelector('.notif-text:has-text("Schedule paused")');
+  assert.deepEqual(bridge.triggerBodies, [{ scheduleEnabled: false }, { scheduleEnabled: false }]);
+});
