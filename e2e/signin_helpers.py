@@ -10,7 +10,8 @@ import sqlite3
 import tempfile
 import urllib.parse
 
-from harness import APP_ID, check
+from harness import APP_ID, check, wait_until
+from screens import click, wait_screen
 
 
 # -- the browser's part of the sign-in ------------------------------------------------
@@ -27,6 +28,19 @@ def follow_connect_link(url):
         return r.getheader("Location")
     finally:
         conn.close()
+
+
+def sign_in(desktop, program):
+    """Signs the program in through the stand-in's browser sign-in, as a user
+    would: the page's button, the browser's approval, the callback link
+    handed to a second launch. Returns once the app screen shows."""
+    wait_screen(program, "auth")
+    before = len(desktop.opened_links())
+    click(program, "#auth-submit")
+    links = wait_until(lambda: desktop.opened_links()[before:], 10, message="the connect link handed to the browser")
+    code, err = desktop.second_launch([follow_connect_link(links[0])])
+    check(code == 0, "the second launch ended with %s: %s" % (code, err[-2000:]))
+    wait_screen(program, "app")
 
 
 def pkce_challenge(verifier):

@@ -31,13 +31,16 @@ def test_a_runbook_with_two_steps_and_a_schedule_plays_to_the_end(desktop):
     for task, title in (("t1", "Collect the news"), ("t2", "Write the brief")):
         runbooks_request(p, "POST", "/app/runbooks/%s/tasks" % rid, {"taskId": task, "title": title})
     runbooks_request(p, "PUT", "/app/runbooks/%s/triggers" % rid, {
-        "scheduleEnabled": True,
-        "schedule": {"enabled": True, "kind": "daily", "days_of_week": [], "at_hour": 9, "at_minute": 0,
-                     "timezone": "America/Chicago"}})
+        "scheduleEnabled": True, "scheduleKind": "daily", "atHour": 9, "atMinute": 0, "timezone": "America/Chicago",
+        "daysOfWeek": [], "webhookEnabled": False, "webhookAuth": "secret", "postbackUrl": ""})
 
     def open_list(program):
-        program.execute("window.switchPanel('runbooks')")
-        wait_until(lambda: text_of(program, "[data-rbk-open]") is not None, 10, message="the runbook tile")
+        # Start-up may still be entering its own panel: switch until the list shows.
+        def shown():
+            if text_of(program, "#runbooks-root") is None:
+                program.execute("window.switchPanel('runbooks')")
+            return text_of(program, "[data-rbk-open]") is not None
+        wait_until(shown, 10, interval=0.2, message="the runbook tile")
 
     open_list(p)
     assert "Daily at 9:00 AM" in text_of(p, "[data-rbk-open]"), text_of(p, "[data-rbk-open]")

@@ -284,19 +284,46 @@ const RouteRegistrar runbooks("runbooks", [](FakeService& s) {
          if (!rb) return;
          json b = body_of(req);
          json& sc = rb->triggers["schedule"];
-         if (b.contains("scheduleEnabled")) sc["enabled"] = b["scheduleEnabled"].is_boolean() && b["scheduleEnabled"].get<bool>();
-         if (b.contains("schedule") && b["schedule"].is_object()) {
-           for (auto& [k, v] : b["schedule"].items()) sc[k] = v;
+         auto flag = [&](const char* key, json& into, const char* field) {
+           if (b.contains(key) && b[key].is_boolean()) into[field] = b[key].get<bool>();
+         };
+         auto copy = [&](const char* key, json& into, const char* field) {
+           if (b.contains(key)) into[field] = b[key];
+         };
+         flag("scheduleEnabled", sc, "enabled");
+         copy("scheduleKind", sc, "kind");
+         copy("atHour", sc, "at_hour");
+         copy("atMinute", sc, "at_minute");
+         copy("timezone", sc, "timezone");
+         copy("daysOfWeek", sc, "days_of_week");
+         if (b.contains("scheduleKind") || b.contains("atHour") || b.contains("atMinute") || b.contains("daysOfWeek")) {
+           static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
            int hour = sc.value("at_hour", 9), minute = sc.value("at_minute", 0);
-           char when[16];
+           char when[24];
            std::snprintf(when, sizeof when, "%d:%02d %s", hour % 12 == 0 ? 12 : hour % 12, minute, hour < 12 ? "AM" : "PM");
            std::string kind = sc.value("kind", std::string("daily"));
-           sc["summary"] = kind == "hourly" ? std::string("Hourly") : (kind == "weekly" ? "Weekly at " : "Daily at ") + std::string(when);
-           if (kind == "hourly") sc["summary"] = "Hourly at :" + std::string(when).substr(std::string(when).find(':') + 1, 2);
+           std::string text;
+           if (kind == "hourly") {
+             char at[8];
+             std::snprintf(at, sizeof at, ":%02d", minute);
+             text = std::string("Hourly at ") + at;
+           } else if (kind == "weekly") {
+             std::string days;
+             for (const auto& d : sc.value("days_of_week", json::array()))
+               if (d.is_number_integer() && d.get<int>() >= 0 && d.get<int>() < 7) days += (days.empty() ? "" : ", ") + std::string(kDays[d.get<int>()]);
+             text = "Weekly on " + (days.empty() ? std::string("no days") : days) + " at " + when;
+           } else {
+             text = std::string("Daily at ") + when;
+           }
+           sc["summary"] = text;
          }
-         if (b.contains("webhook") && b["webhook"].is_object())
-           for (auto& [k, v] : b["webhook"].items()) rb->triggers["webhook"][k] = v;
-         if (b.contains("postbackUrl")) rb->triggers["postback_url"] = text_or(b, "postbackUrl");
+         flag("webhookEnabled", rb->triggers["webhook"], "enabled");
+         copy("webhookAuth", rb->triggers["webhook"], "auth");
+         if (rb->triggers["webhook"].value("enabled", false) && rb->triggers["webhook"].value("url", std::string()).empty()) {
+           rb->triggers["webhook"]["url"] = "http://127.0.0.1/hooks/runbooks/" + rb->summary.value("id", std::string());
+           rb->triggers["webhook"]["secret"] = "whsec_" + std::to_string(st.next++ * 7919);
+         }
+         copy("postbackUrl", rb->triggers, "postback_url");
          answer(res, {{"ok", true}});
        }));
   s.on("POST", "/app/runbooks/([^/]+)/triggers/regenerate-secret", with([find](Store& st, const httplib::Request& req, httplib::Response& res) {

@@ -1,8 +1,8 @@
-// Scripted event streams, and the program-mode stand-in's default streams:
+// Scripted event streams, and the program-mode stand-in's default streams
+// (the chat's turns are routes_chat.cpp's):
 //   GET  /app/tasks/stream, /app/gleanwire/stream, and
 //   GET  /app/quick-chat/conversations/{id}/stream
 //        a "ready" event, then a keep-alive comment every 15 s while open
-//   POST /app/quick-chat   a short streamed answer, then the end of the body
 //   POST /__fake/stream    {"method","path","status","count","event","data",
 //                           "chunk","hold_open","keep_alive_ms"} scripts a
 //                          stream of `count` blocks sent `chunk` bytes at a time
@@ -17,42 +17,47 @@
 
 namespace corvane::fake {
 
+void respond_with_stream(FakeService& service, httplib::Response& res, std::shared_ptr<const StreamScript> shared) {
+  FakeService* svc = &service;
+  if (shared->header_delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(shared->header_delay_ms));
+  res.status = shared->status;
+  res.set_chunked_content_provider(shared->content_type, [shared, svc](size_t, httplib::DataSink& sink) {
+    using Clock = std::chrono::steady_clock;
+    auto alive = [&] { return svc->server().is_running() && sink.is_writable(); };
+    // Sleeps in short steps so a departed client or a stopping service
+    // ends the wait.
+    auto wait = [&](int ms) {
+      auto until = Clock::now() + std::chrono::milliseconds(ms);
+      while (Clock::now() < until) {
+        if (!alive()) return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+      }
+      return alive();
+    };
+    for (const StreamStep& step : shared->steps) {
+      if (step.pause_ms && !wait(step.pause_ms)) return false;
+      if (!step.bytes.empty() && !sink.write(step.bytes.data(), step.bytes.size())) return false;
+      if (step.drop) return false;  // closes the connection mid-body
+    }
+    if (shared->hold_open) {
+      const std::string comment = ": keep-alive\n\n";
+      while (true) {
+        if (!wait(shared->keep_alive_ms ? shared->keep_alive_ms : 50)) return false;
+        if (shared->keep_alive_ms && !sink.write(comment.data(), comment.size())) return false;
+      }
+    }
+    sink.done();
+    return true;
+  });
+}
+
 void serve_event_stream(FakeService& service, const std::string& method, const std::string& path,
                         StreamScript script) {
   auto shared = std::make_shared<const StreamScript>(std::move(script));
   FakeService* svc = &service;
   service.on(method, path, [shared, svc](const httplib::Request&, httplib::Response& res) {
-    if (shared->header_delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(shared->header_delay_ms));
-    res.status = shared->status;
-    res.set_chunked_content_provider(shared->content_type, [shared, svc](size_t, httplib::DataSink& sink) {
-      using Clock = std::chrono::steady_clock;
-      auto alive = [&] { return svc->server().is_running() && sink.is_writable(); };
-      // Sleeps in short steps so a departed client or a stopping service
-      // ends the wait.
-      auto wait = [&](int ms) {
-        auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < until) {
-          if (!alive()) return false;
-          auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
-          std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
-        }
-        return alive();
-      };
-      for (const StreamStep& step : shared->steps) {
-        if (step.pause_ms && !wait(step.pause_ms)) return false;
-        if (!step.bytes.empty() && !sink.write(step.bytes.data(), step.bytes.size())) return false;
-        if (step.drop) return false;  // closes the connection mid-body
-      }
-      if (shared->hold_open) {
-        const std::string comment = ": keep-alive\n\n";
-        while (true) {
-          if (!wait(shared->keep_alive_ms ? shared->keep_alive_ms : 50)) return false;
-          if (shared->keep_alive_ms && !sink.write(comment.data(), comment.size())) return false;
-        }
-      }
-      sink.done();
-      return true;
-    });
+    respond_with_stream(*svc, res, shared);
   });
 }
 
@@ -95,11 +100,6 @@ const RouteRegistrar streams("streams", [](FakeService& s) {
   serve_event_stream(s, "GET", "/app/gleanwire/stream", ready_then_keep_alive());
   serve_event_stream(s, "GET", "/app/quick-chat/conversations/[A-Za-z0-9-]+/stream", ready_then_keep_alive());
 
-  StreamScript answer;
-  for (const char* token : {"Hello", " from", " the", " stand-in", " service."})
-    answer.steps.push_back({50, "event: token\ndata: " + nlohmann::json({{"text", token}}).dump() + "\n\n"});
-  answer.steps.push_back({50, "event: done\ndata: {}\n\n"});
-  serve_event_stream(s, "POST", "/app/quick-chat", answer);
 
   s.on("POST", "/__fake/stream", [&s](const httplib::Request& req, httplib::Response& res) {
     auto spec = nlohmann::json::parse(req.body, nullptr, false);

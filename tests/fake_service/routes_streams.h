@@ -2,6 +2,7 @@
 // the body cut into chunks of chosen sizes, pauses between them, keep-alive
 // comments, any status, and a connection that is dropped mid-body.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct StreamScript {
   bool hold_open = false;
   int keep_alive_ms = 0;
 };
+
+// Answers one request with the script, for routes that make a script per
+// request.
+void respond_with_stream(FakeService& service, httplib::Response& res, std::shared_ptr<const StreamScript> script);
 
 // Serves the script on every request to method + path (a regex, as for on()).
 void serve_event_stream(FakeService& service, const std::string& method, const std::string& path,

@@ -1,6 +1,8 @@
 // The runbook screens' dialog frame: one overlay `rbk-overlay` with a
 // `rbk-modal` box (480 px wide at most, 720 px for template dialogs). Other
 // features' dialogs that share the runbook style block use it too.
+import { injectRunbookStyles } from './style.js';
+
 const closers = new Set(); // run when the frame closes (the info pop-over)
 
 export function onDialogClose(fn) {
@@ -10,6 +12,7 @@ export function onDialogClose(fn) {
 
 export function openRunbookDialog(markup, { wide = false } = {}) {
   closeRunbookDialog();
+  injectRunbookStyles(); // other panels open these dialogs too
   const overlay = document.createElement('div');
   overlay.id = 'rbk-overlay';
   overlay.className = 'rbk-overlay';

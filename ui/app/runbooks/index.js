@@ -15,6 +15,7 @@ import {
 import { closeRunbookDialog, runbookDialogOpen } from './dialog.js';
 import { callRunbookHook } from './hooks.js';
 import { injectRunbookStyles } from './style.js';
+import { editingListeners, newRunbookForInbox, onEditingChange, onEditingClick } from './editing.js';
 
 export { runbookStore, pending as runbookPending };
 export { setRunbookHooks, callRunbookHook } from './hooks.js';
@@ -58,6 +59,7 @@ function onAction(action) {
 function onClick(e) {
   const t = e.target;
   if (!t?.closest) return false;
+  if (onEditingClick(e)) return true;
   if (!t.closest('#runbooks-root') && !t.closest('.rbk-inbox-pop')) {
     if (inboxPopoverOpen() && !insideInboxPopover(t)) closeInboxPopover();
     return false;
@@ -118,6 +120,9 @@ function wireOnce() {
   if (wired) return;
   wired = true;
   document.addEventListener('change', onChange);
+  document.addEventListener('change', onEditingChange);
+  document.addEventListener('scroll', editingListeners.scroll, true);
+  window.addEventListener('resize', editingListeners.resize);
   document.addEventListener('keydown', onPanelKey);
   document.addEventListener('mouseover', onInboxChipOver);
   document.addEventListener('mouseout', onInboxChipOut);
@@ -146,6 +151,11 @@ register({
   handlers: {
     runbooksOpenFromNav,
     runbooksOpenNewEditor: () => callRunbookHook('openNewEditor', {}),
+    // The inboxes panel: a new runbook for this inbox, created on the Runbooks panel.
+    runbooksNewForInbox: (inbox) => {
+      newRunbookForInbox(inbox);
+      return switchPanel('runbooks');
+    },
     runbooksStopDetailTimers: stopTimers,
   },
   panels: {

@@ -108,3 +108,45 @@ test('pausing the schedule shows at once, and a failed request undoes it', async
   await page.waitForSelector('.notif-text:has-text("Schedule paused")');
   assert.deepEqual(bridge.triggerBodies, [{ scheduleEnabled: false }, { scheduleEnabled: false }]);
 });
+
+test('dragging a step by its handle posts the new order, and a refused reorder shows the service\'s order again', async ({ open, shot }) => {
+  const bridge = runbooksBridge();
+  const three = [...steps, { id: 's3', task_id: 't3', title: 'Send it', status: 'todo', builtin_model: '', must_complete: true }];
+  let served = three;
+  const reorders = [];
+  let refuse = false;
+  bridge.rbRoutes.push(
+    ['GET', /^\/app\/runbooks\/rb%201$/, () => ({ status: 200, json: { ...detail(), steps: served } })],
+    ['POST', /^\/app\/runbooks\/rb%201\/reorder$/, (args) => {
+      reorders.push(args.body.order);
+      if (refuse) return { status: 500, json: { error: 'reorder failed' } };
+      served = args.body.order.map((id) => three.find((s) => s.id === id));
+      return { status: 200, json: { steps: served } };
+    }],
+  );
+  const page = await openRunbooks(open, bridge);
+  await page.click('[data-rbk-open="rb 1"]');
+  await page.waitForSelector('[data-rbk-step="s3"]');
+  const titles = () => page.$$eval('#rbk-steps .rbk-step-title', (els) => els.map((e) => e.textContent.replace(/todo$/, '').trim()));
+  const drag = async (from, to) => {
+    const a = await page.locator(`[data-rbk-step="${from}"] .rbk-drag`).boundingBox();
+    const b = await page.locator(`[data-rbk-step="${to}"]`).boundingBox();
+    await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
+    await page.mouse.down();
+    for (let i = 1; i <= 8; i++) await page.mouse.move(a.x + a.width / 2, a.y + (b.y + b.height - 4 - a.y) * (i / 8), { steps: 2 });
+    await page.mouse.up();
+  };
+  await drag('s1', 's3');
+  await until(async () => reorders.length === 1, 'the reorder request');
+  assert.deepEqual(reorders[0], ['s2', 's3', 's1']);
+  assert.deepEqual(await titles(), ['Write the brief', 'Send it', 'Collect the news']);
+  assert.deepEqual(await page.$$eval('#rbk-steps .rbk-step-pos', (els) => els.map((e) => e.textContent)), ['1', '2', '3']);
+  await page.clock.runFor(400); // the drop animation
+  await shot(page, 'runbook-steps-light');
+
+  refuse = true;
+  await drag('s2', 's1');
+  await until(async () => reorders.length === 2, 'the second reorder request');
+  await page.waitForSelector('.notif-text:has-text("reorder failed")');
+  await until(async () => (await titles()).join() === 'Write the brief,Send it,Collect the news', 'the service order back');
+});
