@@ -2,10 +2,7 @@
 // of the app from anywhere in the app screen.
 import { register } from '../core/registry.js';
 import { quickChatRequest } from '../core/proxy.js';
-import { callHandler, handlerOwner } from '../core/registry.js';
-import { invoke } from '../bridge.js';
-import { showToast } from '../core/toast.js';
-import { trackEvent } from '../core/analytics.js';
+import { submitQuickTask } from '../agents/index.js';
 import { injectStyle } from '../core/style-block.js';
 import { omnisearchKeys } from './keys.js';
 import { createQuickInvoke } from './quick-invoke.js';
@@ -17,21 +14,6 @@ import paletteCss from './omnisearch.css?inline';
 import './quick-invoke.css';
 
 const FOCUS_DELAY_MS = 40;
-
-// The quick task goes through the agent inbox's submit when that feature is
-// present; this is the same request for builds without it.
-async function submitQuickTask(text, sourceUrl) {
-  if (handlerOwner('submitQuickTask')) return callHandler('submitQuickTask', text, sourceUrl);
-  const result = await invoke('submit_to_inbox', {
-    payload: {
-      source_url: null, page_title: null, selected_text: text, intent: 'desktop-quick-task',
-      payload: { text, source: 'desktop-app' }, tags: ['desktop', 'quick-task'], notes: null,
-    },
-  });
-  trackEvent('desktop_quick_task_sent', { has_source_url: Boolean(sourceUrl) });
-  showToast('Task sent to agent', 'success');
-  return result;
-}
 
 const quickInvoke = createQuickInvoke({ submitQuickTask });
 
