@@ -25,6 +25,7 @@
 
 #include "fake_service/fake_service.h"
 #include "fake_service/routes_streams.h"
+#include "platform/page_events.h"
 #include "shell/command_table.h"
 #include "shell/dispatcher.h"
 #include "shell_double.h"
@@ -66,12 +67,12 @@ Run run_child(F child) {
 // Counts the events instead of handing them to a page.
 class CountingShell : public testing::ShellDouble {
  public:
-  std::optional<std::string> emit(const std::string& event, const std::string& payload) override {
-    if (event == "tasks-change") {
+  Status emit(std::string_view event, const std::string& payload) override {
+    if (event == page_events::tasks_change) {
       count.fetch_add(1, std::memory_order_relaxed);
       bytes.fetch_add(payload.size(), std::memory_order_relaxed);
     }
-    return std::nullopt;
+    return Status::done();
   }
   std::atomic<std::size_t> count{0};
   std::atomic<std::size_t> bytes{0};

@@ -250,11 +250,11 @@ TEST_F(DownloadTest, OpenFailures) {
   EXPECT_EQ(a.text.rfind("Read error: error reading response body: ", 0), 0u) << a.text;
   EXPECT_FALSE(fs::exists(store_dir()));
 
-  app.shell.open_error = "no application for this type";
+  app.shell.open_result = fail("no application for this type");
   EXPECT_EQ(open("fine", "c.txt").text, "Failed to open file: no application for this type");
   EXPECT_EQ(open("fine", "c.exe").text, "Failed to reveal file: no application for this type");
   EXPECT_TRUE(fs::exists(store_dir() + "/fine/c.txt"));  // written before the open failed
-  app.shell.open_error.reset();
+  app.shell.open_result = Status::done();
 
   // The store folder taken by a plain file: the folder cannot be made.
   fs::remove_all(store_dir());

@@ -1,9 +1,9 @@
 // The common record rules, shown on the watched-folder and update-check records.
 #include <gtest/gtest.h>
 
-#include "service/record.h"
+#include "app/watched_folder.h"
+#include "base/record.h"
 #include "shell/update_check_state.h"
-#include "shell/watched_folder.h"
 
 using namespace corvane;
 

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <thread>
 
+#include "app/logging.h"
 #include "fake_service/fake_service.h"
-#include "main/logging.h"
 #include "service/service_client.h"
 #include "service/sign_in_records.h"
 #include "test_support.h"
@@ -346,9 +346,7 @@ TEST_F(SessionCommands, LoginTakesTheCredentialOrRefuses) {
 namespace {
 // A service command built like the file-store family: no token, no request.
 Result probe_command(App& app) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error("not_authenticated");
-  auto r = api_request(token, "GET", "/desktop/vaultry/files");
+  auto r = signed_in_request(app.session_token(), "GET", "/desktop/vaultry/files");
   if (!r) return r.failure();
   return is_success(r->status) ? Result::null() : Result::error(api_status_error(r->status));
 }

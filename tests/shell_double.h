@@ -19,57 +19,57 @@ struct EmittedEvent {
 class ShellDouble : public Shell {
  public:
   // Scripted behaviour.
-  std::optional<std::string> tray_error;
-  std::optional<std::string> shortcut_error;
-  std::optional<std::string> open_error;
+  Status tray_result;
+  Status shortcut_result;
+  Status open_result;  // of open_url, open_path and reveal_path
   std::optional<std::string> app_data;  // app_data_dir() answer
   std::vector<std::string> deep_links;
   bool answer_questions = false;        // ask() answer
 
-  std::optional<std::string> emit(const std::string& event, const std::string& payload) override {
+  Status emit(std::string_view event, const std::string& payload) override {
     std::lock_guard l(m_);
-    events_.push_back({event, payload});
+    events_.push_back({std::string(event), payload});
     cv_.notify_all();
-    return std::nullopt;
+    return Status::done();
   }
   void show_main_window() override { record("show"); }
   void hide_main_window() override { record("hide"); }
   void focus_main_window() override { record("focus"); }
   void unminimize_main_window() override { record("unminimize"); }
-  std::optional<std::string> set_up_tray(TraySpec spec) override {
+  Status set_up_tray(TraySpec spec) override {
     record("tray");
-    if (tray_error) return tray_error;
+    if (!tray_result.ok()) return tray_result;
     std::lock_guard l(m_);
     tray_ = std::move(spec);
-    return std::nullopt;
+    return Status::done();
   }
-  std::optional<std::string> register_shortcut(const std::string& accel, std::function<void(bool)> h) override {
+  Status register_shortcut(const std::string& accel, std::function<void(bool)> h) override {
     record("shortcut " + accel);
-    if (shortcut_error) return shortcut_error;
+    if (!shortcut_result.ok()) return shortcut_result;
     std::lock_guard l(m_);
     shortcut_ = std::move(h);
-    return std::nullopt;
+    return Status::done();
   }
-  std::optional<std::string> notify(const std::string& title, const std::string& body) override {
+  Status notify(const std::string& title, const std::string& body) override {
     record("notify " + title + ": " + body);
-    return std::nullopt;
+    return Status::done();
   }
   void show_message(const MessageDialog& d) override { record("message " + d.title + ": " + d.message); }
   bool ask(const QuestionDialog& d) override {
     record("ask " + d.title + ": " + d.message);
     return answer_questions;
   }
-  std::optional<std::string> open_url(const std::string& url) override {
+  Status open_url(const std::string& url) override {
     record("open_url " + url);
-    return open_error;
+    return open_result;
   }
-  std::optional<std::string> open_path(const std::string& path) override {
+  Status open_path(const std::string& path) override {
     record("open " + path);
-    return open_error;
+    return open_result;
   }
-  std::optional<std::string> reveal_path(const std::string& path) override {
+  Status reveal_path(const std::string& path) override {
     record("reveal " + path);
-    return open_error;
+    return open_result;
   }
   std::optional<std::string> app_data_dir() override { return app_data; }
   std::vector<std::string> current_deep_links() override { return deep_links; }

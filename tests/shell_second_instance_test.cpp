@@ -101,9 +101,9 @@ TEST(SecondInstance, ArgumentListEscapes) {
 TEST(SecondInstance, EmitFailuresDoNotStopTheNextEvents) {
   struct FailingEmit : ShellDouble {
     std::vector<std::string> tried;
-    std::optional<std::string> emit(const std::string& e, const std::string&) override {
-      tried.push_back(e);
-      return "gone";
+    Status emit(std::string_view e, const std::string&) override {
+      tried.emplace_back(e);
+      return fail("gone");
     }
   };
   AppState state;

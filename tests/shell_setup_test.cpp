@@ -8,9 +8,9 @@
 #include <fstream>
 #include <thread>
 
-#include "main/setup_app.h"
 #include "shell/close_to_tray.h"
 #include "shell/quick_invoke.h"
+#include "shell/setup_app.h"
 #include "shell/tray.h"
 #include "shell/tray_image.h"
 #include "shell_log_capture.h"
@@ -81,8 +81,8 @@ TEST(SetupApp, TrayAndShortcutFailuresOnlyLog) {
   SetupEnv env;
   LogCapture log;
   TestApp app;
-  app.shell.tray_error = "image could not be decoded";
-  app.shell.shortcut_error = "the key combination is held by another program";
+  app.shell.tray_result = fail("image could not be decoded");
+  app.shell.shortcut_result = fail("the key combination is held by another program");
   setup_app(app.app, {"corvane-desktop", "--vaultry-upload", "/a", "/b", "/c"});
 
   auto lines = log.lines();
@@ -140,7 +140,7 @@ TEST(SetupApp, NoUploadSwitchOrNoPathsStartsNoTask) {
 
 TEST(Tray, MenuAndIconHandlers) {
   TestApp app;
-  ASSERT_FALSE(setup_tray(app.app));
+  ASSERT_TRUE(setup_tray(app.app).ok());
   TraySpec tray = app.shell.tray();
   app.shell.clear();
 
@@ -165,7 +165,7 @@ TEST(Tray, MenuAndIconHandlers) {
 TEST(QuickInvoke, PressEmitsOnceReleaseNothing) {
   LogCapture log;
   TestApp app;
-  ASSERT_FALSE(setup_global_shortcuts(app.app));
+  ASSERT_TRUE(setup_global_shortcuts(app.app).ok());
   auto handler = app.shell.shortcut();
   ASSERT_TRUE(handler);
   handler(true);
@@ -185,7 +185,7 @@ TEST(QuickInvoke, PressEmitsOnceReleaseNothing) {
 
 TEST(QuickInvoke, EmitFailureIsLogged) {
   struct FailingEmit : ShellDouble {
-    std::optional<std::string> emit(const std::string&, const std::string&) override { return "no page"; }
+    Status emit(std::string_view, const std::string&) override { return fail("no page"); }
   };
   LogCapture log;
   AppState state;

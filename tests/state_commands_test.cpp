@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "main/logging.h"
+#include "app/logging.h"
 #include "test_app.h"
 
 using namespace corvane;

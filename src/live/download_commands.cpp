@@ -18,7 +18,7 @@ namespace {
 
 // GET through the API client with the download's own 120 s for the whole
 // transfer. The body of a failed status is not read.
-Outcome<HttpResponse> download(const Token& token, const std::string& path) {
+Outcome<HttpResponse> download(const std::string& token, const std::string& path) {
   auto client = build_api_client(token);
   if (!client) return client.failure();
   HttpRequest req;
@@ -30,7 +30,7 @@ Outcome<HttpResponse> download(const Token& token, const std::string& path) {
 
 // Steps 2 to 7 of both opens: fetch, save under `folder` (cleaned segments
 // below the private temporary folder) and open or reveal.
-Result download_and_open(App& app, const Token& token, const std::string& path, std::vector<std::string> folder,
+Result download_and_open(App& app, const std::string& token, const std::string& path, std::vector<std::string> folder,
                          const std::string& filename) {
   auto fetched = download(token, path);
   if (!fetched) return fetched.failure();
@@ -41,7 +41,8 @@ Result download_and_open(App& app, const Token& token, const std::string& path, 
   auto dir = make_download_folder(folder);
   if (!dir) return Result::error("Temp dir error: " + dir.error());
   std::string file = *dir + "/" + name;
-  if (auto err = replace_file(file, fetched->body, FileModes::owner_only)) return Result::error("Write error: " + *err);
+  if (Status written = replace_file(file, fetched->body, FileModes::owner_only); !written.ok())
+    return Result::error("Write error: " + written.error());
 
   auto action = open_or_reveal(app.shell, file, name);
   if (!action) return action.failure();
@@ -49,18 +50,18 @@ Result download_and_open(App& app, const Token& token, const std::string& path, 
 }
 
 Result open_vaultry_file(App& app, std::string id, std::string filename) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error("not_authenticated");
-  return download_and_open(app, token, "/desktop/vaultry/files/" + encode_url_value(id) + "/download",
+  auto token = signed_in_token(app.session_token());
+  if (!token) return token.failure();
+  return download_and_open(app, *token, "/desktop/vaultry/files/" + encode_url_value(id) + "/download",
                            {"brindlefox", sanitize_id_segment(id)}, filename);
 }
 
 // The task id names the request only; attachments are kept by their own id.
 Result open_task_attachment(App& app, std::string task_id, std::string attachment_id, std::string filename) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error("not_authenticated");
+  auto token = signed_in_token(app.session_token());
+  if (!token) return token.failure();
   return download_and_open(
-      app, token,
+      app, *token,
       "/app/tasks/" + encode_url_value(task_id) + "/attachments/" + encode_url_value(attachment_id) + "/download",
       {"brindlefox", "task-attachments", sanitize_id_segment(attachment_id)}, filename);
 }
@@ -107,18 +108,18 @@ std::string export_query(const TasksExportArgs& a, const std::string& format) {
 }
 
 Result export_tasks(App& app, TasksExportArgs args) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error("not_authenticated");
+  auto token = signed_in_token(app.session_token());
+  if (!token) return token.failure();
   std::string format = ascii_lower(args.format);
   if (format != "csv" && format != "pdf" && format != "xlsx")
     return Result::error("Unsupported export format: " + args.format);
 
-  auto fetched = download(token, "/app/tasks/export?" + export_query(args, format));
+  auto fetched = download(*token, "/app/tasks/export?" + export_query(args, format));
   if (!fetched) return fetched.failure();
   if (!is_success(fetched->status)) return Result::error("Export failed: HTTP " + std::to_string(fetched->status));
   if (fetched->body_error) return Result::error("Read error: " + *fetched->body_error);
-  if (auto err = replace_file(args.dest_path, fetched->body, FileModes::no_execute))
-    return Result::error("Write error: " + *err);
+  if (Status written = replace_file(args.dest_path, fetched->body, FileModes::no_execute); !written.ok())
+    return Result::error("Write error: " + written.error());
   return Result::of(args.dest_path);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "service/outcome.h"
+#include "base/outcome.h"
 
 namespace corvane {
 

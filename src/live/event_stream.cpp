@@ -7,7 +7,7 @@ namespace corvane {
 void emit_stream_event(Shell& shell, std::string_view page_event, const std::string& request_id,
                        std::string_view event, json data) {
   StreamEventPayload payload{request_id, std::string(event), std::move(data)};
-  (void)shell.emit(std::string(page_event), to_json_text(payload));
+  (void)shell.emit(page_event, to_json_text(payload));
 }
 
 namespace {
@@ -16,7 +16,7 @@ class Relay {
  public:
   Relay(App& app, const std::string& id, const RelaySpec& spec) : app_(app), id_(id), spec_(spec) {}
 
-  Result run(const Token& token, HttpRequest request) {
+  Result run(const std::string& token, HttpRequest request) {
     auto client = build_stream_client(token);
     if (!client) {
       fail_with(client.error(), true);
@@ -127,7 +127,7 @@ class Relay {
 
 }  // namespace
 
-Result relay_event_stream(App& app, const std::string& request_id, const Token& token, HttpRequest request,
+Result relay_event_stream(App& app, const std::string& request_id, const std::string& token, HttpRequest request,
                           const RelaySpec& spec) {
   return Relay(app, request_id, spec).run(token, std::move(request));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/record.h"
+#include "base/record.h"
 #include "service/service_client.h"
 #include "shell/command.h"
 
@@ -44,9 +44,9 @@ struct RelaySpec {
 // How often a relay looks at its cancel set while the service is silent.
 inline constexpr Millis kRelayPollInterval{250};
 
-// Sends `request` with the stream client for `token` and relays the answer.
-// The caller has checked the token. Always resolves with null.
-Result relay_event_stream(App& app, const std::string& request_id, const Token& token, HttpRequest request,
+// Sends `request` with the stream client for the signed-in `token` and
+// relays the answer. Always resolves with null.
+Result relay_event_stream(App& app, const std::string& request_id, const std::string& token, HttpRequest request,
                           const RelaySpec& spec);
 
 }  // namespace corvane

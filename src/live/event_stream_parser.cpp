@@ -1,6 +1,6 @@
 #include "live/event_stream_parser.h"
 
-#include "service/utf8_text.h"
+#include "base/utf8_text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/json_text.h"
+#include "base/json_text.h"
 
 namespace corvane {
 

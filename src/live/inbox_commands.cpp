@@ -12,21 +12,20 @@
 namespace corvane {
 namespace {
 
-constexpr std::string_view kNotAuthenticated = "Not authenticated";
 constexpr std::uint32_t kPageSize = 50;
 
-// POSTs the JSON text `body` to `path` with the API client and reads the
+// POSTs the JSON text `body` to `path` with the session's token and reads the
 // answer, the body only for the statuses `wanted` names.
-Outcome<HttpResponse> bridge_post(const Token& token, std::string_view path, std::string body,
-                                  const BodyWanted& wanted) {
-  return api_request(token, "POST", path, std::move(body), wanted);
+Outcome<HttpResponse> bridge_post(const Token& session, std::string_view path, std::string body,
+                                  const BodyWanted& wanted, SignedOut refusal = SignedOut::sentence) {
+  return signed_in_request(session, "POST", path, std::move(body), wanted, refusal);
 }
 
 // The three reading commands: a failed status is logged and reported with an
 // excerpt of the body; success is read as T.
 template <class T>
-Outcome<T> bridge_read(const Token& token, std::string_view path, const json& body, std::string_view what) {
-  auto f = bridge_post(token, path, dump_json(body), BodyWanted{});
+Outcome<T> bridge_read(const Token& session, std::string_view path, const json& body, std::string_view what) {
+  auto f = bridge_post(session, path, dump_json(body), BodyWanted{});
   if (!f) return f.failure();
   if (!is_success(f->status)) {
     std::string excerpt = body_excerpt(f->body_error ? std::string_view() : std::string_view(f->body));
@@ -39,19 +38,16 @@ Outcome<T> bridge_read(const Token& token, std::string_view path, const json& bo
 json cursor_value(const std::optional<std::string>& cursor) { return cursor ? json(*cursor) : json(nullptr); }
 
 Result poll_desktop_notifications(App& app, std::optional<std::string> cursor) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error(std::string(kNotAuthenticated));
   json body = {{"cursor", cursor_value(cursor)}, {"limit", kPageSize}};
-  auto r = bridge_read<DesktopNotifPollResponse>(token, "/bridge/desktop/notifications/poll", body,
-                                                 "Desktop notifications poll");
+  auto r = bridge_read<DesktopNotifPollResponse>(app.session_token(), "/bridge/desktop/notifications/poll",
+                                                 body, "Desktop notifications poll");
   if (!r) return r.failure();
   return Result::of(make_poll_result(std::move(*r)));
 }
 
 Result ack_desktop_notifications(App& app, std::vector<std::string> ids) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error(std::string(kNotAuthenticated));
-  auto f = bridge_post(token, "/bridge/desktop/notifications/ack", dump_json(json{{"ids", ids}}), success_body);
+  auto f = bridge_post(app.session_token(), "/bridge/desktop/notifications/ack", dump_json(json{{"ids", ids}}),
+                       success_body);
   if (!f) return f.failure();
   if (!is_success(f->status)) return Result::error(api_status_error(f->status));
   if (f->body_error) return Result::error("Parse error: " + *f->body_error);
@@ -61,10 +57,8 @@ Result ack_desktop_notifications(App& app, std::vector<std::string> ids) {
 }
 
 Result list_inbox_items(App& app) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error(std::string(kNotAuthenticated));
   json body = {{"limit", kPageSize}, {"status", "pending"}};
-  auto r = bridge_read<InboxListResponse>(token, "/bridge/inbox/list", body, "Inbox list");
+  auto r = bridge_read<InboxListResponse>(app.session_token(), "/bridge/inbox/list", body, "Inbox list");
   if (!r) return r.failure();
   std::vector<InboxItem> items = r->items ? std::move(*r->items) : std::vector<InboxItem>{};
   std::uint32_t pending = 0;
@@ -74,18 +68,15 @@ Result list_inbox_items(App& app) {
 }
 
 Result poll_inbox_events(App& app, std::optional<std::string> cursor, std::optional<std::uint32_t> limit) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error(std::string(kNotAuthenticated));
   json body = {{"cursor", cursor_value(cursor)}, {"limit", limit.value_or(kPageSize)}};
-  auto r = bridge_read<InboxEventsResponse>(token, "/bridge/inbox/events", body, "Inbox events poll");
+  auto r = bridge_read<InboxEventsResponse>(app.session_token(), "/bridge/inbox/events", body, "Inbox events poll");
   if (!r) return r.failure();
   return Result::of(make_events_result(std::move(*r)));
 }
 
 Result ack_inbox_item(App& app, std::string item_id) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error(std::string(kNotAuthenticated));
-  auto f = bridge_post(token, "/bridge/inbox/ack", dump_json(json{{"ids", json::array({item_id})}}), success_body);
+  auto f = bridge_post(app.session_token(), "/bridge/inbox/ack", dump_json(json{{"ids", json::array({item_id})}}),
+                       success_body);
   if (!f) return f.failure();
   if (!is_success(f->status)) return Result::error(api_status_error(f->status));
   auto r = read_body<InboxAckResponse>(*f);
@@ -98,16 +89,16 @@ Result ack_inbox_item(App& app, std::string item_id) {
 std::string quoted_or_none(const std::optional<std::string>& s) { return s ? to_json_text(*s) : "none"; }
 
 Result submit_to_inbox(App& app, InboxSubmitPayload payload) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error("Not authenticated — call save_api_key first");
+  auto token = signed_in_token(app.session_token(), SignedOut::with_hint);
+  if (!token) return token.failure();
   spdlog::info("Submitting to agent inbox: {}", quoted_or_none(payload.source_url));
 
   // 401 and 403 end the call before the body is read.
-  auto sent = bridge_post(token, "/bridge/inbox", to_json_text(payload),
+  auto sent = bridge_post(*token, "/bridge/inbox", to_json_text(payload),
                           [](long status) { return status != 401 && status != 403; });
   if (!sent) return sent.failure();
   const HttpResponse& f = *sent;
-  if (f.status == 401 || f.status == 403) return Result::error("not_authenticated");
+  if (f.status == 401 || f.status == 403) return Result::error(std::string(kNotAuthenticated));
   if (!is_success(f.status)) {
     spdlog::error("Inbox submit failed ({}): {}", f.status, f.body_error ? std::string() : f.body);
     return Result::error("Server error: HTTP " + std::to_string(f.status));

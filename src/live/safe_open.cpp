@@ -35,10 +35,10 @@ bool looks_executable(std::string_view file_name) {
 Outcome<std::string> open_or_reveal(Shell& shell, const std::string& path, std::string_view file_name) {
   if (looks_executable(file_name)) {
     spdlog::warn("Refusing to auto-launch potentially executable file; revealing instead: {}", file_name);
-    if (auto err = shell.reveal_path(path)) return fail("Failed to reveal file: " + *err);
+    if (Status shown = shell.reveal_path(path); !shown.ok()) return fail("Failed to reveal file: " + shown.error());
     return std::string("revealed");
   }
-  if (auto err = shell.open_path(path)) return fail("Failed to open file: " + *err);
+  if (Status opened = shell.open_path(path); !opened.ok()) return fail("Failed to open file: " + opened.error());
   return std::string("opened");
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
 #include "platform/shell.h"
-#include "service/outcome.h"
 
 namespace corvane {
 

@@ -1,15 +1,14 @@
 // The four stream commands: the task board and Gleanwire change feeds, the
 // sending quick chat and the live shared conversation. Each is a long
 // transfer on a thread of its own and resolves with null when it ends.
+#include "app/app_info.h"
 #include "live/event_stream.h"
-#include "main/app_info.h"
+#include "platform/page_events.h"
 #include "service/base_url.h"
 #include "shell/command_table.h"
 
 namespace corvane {
 namespace {
-
-constexpr std::string_view kNotAuthenticated = "not_authenticated";
 
 HttpRequest event_stream_request(std::string method, std::string_view path) {
   HttpRequest request;
@@ -21,32 +20,33 @@ HttpRequest event_stream_request(std::string method, std::string_view path) {
 
 Result plain_stream(App& app, const std::string& request_id, std::string_view path, std::string_view page_event,
                     SharedIdSet cancels) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error(std::string(kNotAuthenticated));
+  auto token = signed_in_token(app.session_token());
+  if (!token) return token.failure();
   RelaySpec spec{page_event, std::move(cancels)};
-  return relay_event_stream(app, request_id, token, event_stream_request("GET", path), spec);
+  return relay_event_stream(app, request_id, *token, event_stream_request("GET", path), spec);
 }
 
 Result tasks_stream(App& app, std::string request_id) {
-  return plain_stream(app, request_id, "/app/tasks/stream", "tasks-change", app.state.tasks_stream_cancels);
+  return plain_stream(app, request_id, "/app/tasks/stream", page_events::tasks_change,
+                      app.state.tasks_stream_cancels);
 }
 
 Result gleanwire_stream(App& app, std::string request_id) {
-  return plain_stream(app, request_id, "/app/gleanwire/stream", "gleanwire-change",
+  return plain_stream(app, request_id, "/app/gleanwire/stream", page_events::gleanwire_change,
                       app.state.gleanwire_stream_cancels);
 }
 
 Result quick_chat_stream(App& app, std::string request_id, json body) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error(std::string(kNotAuthenticated));
+  auto token = signed_in_token(app.session_token());
+  if (!token) return token.failure();
   HttpRequest request = event_stream_request("POST", "/app/quick-chat");
   request.headers.push_back({"X-BF-Platform", std::string(kAppPlatform)});
   request.headers.push_back({"X-BF-App-Version", std::string(kAppVersion)});
   request.json_body = dump_json(body);
-  RelaySpec spec{"quick-chat-stream", app.state.quick_chat_cancels};
+  RelaySpec spec{page_events::quick_chat_stream, app.state.quick_chat_cancels};
   spec.idle_rule = false;  // an answer may think for as long as it likes
   spec.quick_chat_errors = true;
-  return relay_event_stream(app, request_id, token, std::move(request), spec);
+  return relay_event_stream(app, request_id, *token, std::move(request), spec);
 }
 
 // Keeps the ASCII letters, digits and "-" of the id, so nothing else (no
@@ -60,15 +60,16 @@ std::string filter_conversation_id(std::string_view id) {
 }
 
 Result quick_chat_live_stream(App& app, std::string request_id, std::string conversation_id) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error(std::string(kNotAuthenticated));
+  auto token = signed_in_token(app.session_token());
+  if (!token) return token.failure();
   std::string cleaned = filter_conversation_id(conversation_id);
   if (cleaned.empty()) {
-    emit_stream_event(app.shell, "quick-chat-live", request_id, "error", json{{"error", "invalid conversation id"}});
+    emit_stream_event(app.shell, page_events::quick_chat_live, request_id, "error",
+                      json{{"error", "invalid conversation id"}});
     return Result::null();
   }
-  RelaySpec spec{"quick-chat-live", app.state.quick_chat_cancels};
-  return relay_event_stream(app, request_id, token,
+  RelaySpec spec{page_events::quick_chat_live, app.state.quick_chat_cancels};
+  return relay_event_stream(app, request_id, *token,
                             event_stream_request("GET", "/app/quick-chat/conversations/" + cleaned + "/stream"), spec);
 }
 

@@ -17,12 +17,10 @@ const std::string kFiles = "/desktop/vaultry/files";
 
 std::string file_path(const std::string& id) { return kFiles + "/" + encode_url_value(id); }
 
-// One request with the API client; a status outside 200-299 is an error.
+// One signed-in request; a status outside 200-299 is an error.
 Outcome<HttpResponse> vaultry_request(App& app, std::string_view method, const std::string& path,
                                       std::optional<std::string> body = std::nullopt) {
-  auto token = current_token(app.state);
-  if (!token) return fail("not_authenticated");
-  auto response = api_request(token, method, path, std::move(body));
+  auto response = signed_in_request(app.session_token(), method, path, std::move(body));
   if (!response) return response;
   if (!is_success(response->status)) return fail(api_status_error(response->status));
   return response;

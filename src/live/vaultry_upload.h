@@ -9,8 +9,8 @@
 #include <tuple>
 #include <vector>
 
-#include "service/outcome.h"
-#include "service/record.h"
+#include "base/outcome.h"
+#include "base/record.h"
 #include "service/vaultry_records.h"
 
 namespace corvane {
@@ -18,7 +18,6 @@ namespace corvane {
 struct App;
 class Result;
 
-inline constexpr std::string_view kUploadProgressEvent = "vaultry-upload-progress";
 // The largest file the store takes: 500 MB (500 × 1,048,576 bytes).
 inline constexpr std::uint64_t kMaxUploadBytes = 524288000;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <tuple>
 
-#include "service/record.h"
+#include "base/record.h"
 #include "shell/command_table.h"
 
 namespace corvane {

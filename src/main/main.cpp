@@ -13,14 +13,14 @@
 #include <optional>
 #include <string>
 
-#include "main/app_config.h"
-#include "main/logging.h"
-#include "main/setup_app.h"
+#include "app/app_config.h"
+#include "app/logging.h"
 #include "platform/gtk/gtk_shell.h"
 #include "shell/close_to_tray.h"
 #include "shell/command_table.h"
 #include "shell/dispatcher.h"
 #include "shell/second_instance.h"
+#include "shell/setup_app.h"
 #include "shell/watched_folders.h"
 
 using namespace corvane;

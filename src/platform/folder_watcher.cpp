@@ -89,8 +89,7 @@ struct FolderWatcher::Impl {
   // other entries met on the way (files created before their folder's watch).
   // Folders that vanish or cannot be read are skipped; an error that would
   // leave the tree half watched (the watch limit) is returned.
-  std::optional<std::string> add_below(const std::string& root, const std::string& dir,
-                                       std::vector<std::string>* found) {
+  Status add_below(const std::string& root, const std::string& dir, std::vector<std::string>* found) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
@@ -101,12 +100,12 @@ struct FolderWatcher::Impl {
       std::string path = it->path().string();
       if (fs::is_directory(status)) {
         int wd = own(root, path);
-        if (wd == -ENOSPC || wd == -ENOMEM) return std::string(std::strerror(-wd));
+        if (wd == -ENOSPC || wd == -ENOMEM) return fail(std::strerror(-wd));
       } else if (found) {
         found->push_back(path);
       }
     }
-    return std::nullopt;
+    return Status::done();
   }
 
   // A folder moved out of the tree: the watches below it now watch some other
@@ -209,7 +208,8 @@ struct FolderWatcher::Impl {
         }
         // Files already in a folder that was just created are new too.
         auto* list = (ev.mask & IN_CREATE) && found.empty() ? &found : nullptr;
-        if (auto err = add_below(owner, path, list)) errors.push_back("cannot watch below " + path + ": " + *err);
+        if (Status added = add_below(owner, path, list); !added.ok())
+          errors.push_back("cannot watch below " + path + ": " + added.error());
       }
     } else if ((ev.mask & IN_ISDIR) && (ev.mask & IN_MOVED_FROM)) {
       drop_below(path);
@@ -252,7 +252,7 @@ FolderWatcher::~FolderWatcher() {
   impl_->thread.join();
 }
 
-std::optional<std::string> FolderWatcher::watch(const std::string& path, bool recursive) {
+Status FolderWatcher::watch(const std::string& path, bool recursive) {
   std::lock_guard lock(impl_->m);
   if (impl_->roots.count(path)) {
     for (int wd : std::set<int>(impl_->roots[path].wds)) impl_->release(path, wd);
@@ -261,28 +261,28 @@ std::optional<std::string> FolderWatcher::watch(const std::string& path, bool re
   int wd = impl_->own(path, path);
   if (wd < 0) {
     impl_->roots.erase(path);
-    return std::string(std::strerror(-wd));
+    return fail(std::strerror(-wd));
   }
   Impl::Root& root = impl_->roots[path];
   root.recursive = recursive;
   root.top_wd = wd;
   if (recursive) {
-    if (auto err = impl_->add_below(path, path, nullptr)) {
+    if (Status added = impl_->add_below(path, path, nullptr); !added.ok()) {
       for (int w : std::set<int>(impl_->roots[path].wds)) impl_->release(path, w);
       impl_->roots.erase(path);
-      return err;
+      return added;
     }
   }
-  return std::nullopt;
+  return Status::done();
 }
 
-std::optional<std::string> FolderWatcher::unwatch(const std::string& path) {
+Status FolderWatcher::unwatch(const std::string& path) {
   std::lock_guard lock(impl_->m);
   auto it = impl_->roots.find(path);
-  if (it == impl_->roots.end()) return "not watched: " + path;
+  if (it == impl_->roots.end()) return fail("not watched: " + path);
   for (int wd : std::set<int>(it->second.wds)) impl_->release(path, wd);
   impl_->roots.erase(path);
-  return std::nullopt;
+  return Status::done();
 }
 
 bool is_valid_text(std::string_view bytes) { return g_utf8_validate(bytes.data(), bytes.size(), nullptr); }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/outcome.h"
+#include "base/outcome.h"
 
 namespace corvane {
 
@@ -38,10 +38,10 @@ class FolderWatcher {
   FolderWatcher& operator=(const FolderWatcher&) = delete;
 
   // Watches the path (a folder; the folder and everything below it when
-  // recursive). The error text when the path cannot be watched.
-  std::optional<std::string> watch(const std::string& path, bool recursive);
+  // recursive).
+  Status watch(const std::string& path, bool recursive);
   // Stops watching a path given to watch(), byte for byte.
-  std::optional<std::string> unwatch(const std::string& path);
+  Status unwatch(const std::string& path);
 
   struct Impl;
 

@@ -67,25 +67,25 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> replace_file(const std::string& path, std::string_view bytes, FileModes modes) {
+Status replace_file(const std::string& path, std::string_view bytes, FileModes modes) {
   // The system reads a path only up to a NUL, which would name another file.
-  if (path.find('\0') != std::string::npos) return std::string("the path holds a NUL byte");
+  if (path.find('\0') != std::string::npos) return fail("the path holds a NUL byte");
   const std::string target = resolved_target(path);
   const std::string folder = folder_of(target);
 
   struct stat existing{};
   bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return os_error_text(EISDIR);
-  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return os_error_text(errno);
+  if (exists && S_ISDIR(existing.st_mode)) return fail(os_error_text(EISDIR));
+  if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(os_error_text(errno));
 
   mode_t created = modes == FileModes::keep_existing ? 0755 : modes == FileModes::no_execute ? 0666 : 0600;
   std::string temporary;
   int fd = create_temporary(folder, created, temporary);
-  if (fd < 0) return os_error_text(errno);
+  if (fd < 0) return fail(os_error_text(errno));
   auto abandon = [&](int err) {
     ::close(fd);
     ::unlink(temporary.c_str());
-    return os_error_text(err);
+    return fail(os_error_text(err));
   };
 
   // The mode the file ends with; a new one keeps what the umask left.
@@ -99,19 +99,19 @@ std::optional<std::string> replace_file(const std::string& path, std::string_vie
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temporary.c_str());
-    return os_error_text(err);
+    return fail(os_error_text(err));
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temporary.c_str());
-    return os_error_text(err);
+    return fail(os_error_text(err));
   }
   // The rename itself reaches the disk with the folder.
   if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     fsync(dir);
     ::close(dir);
   }
-  return std::nullopt;
+  return Status::done();
 }
 
 }  // namespace corvane

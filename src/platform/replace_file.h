@@ -4,9 +4,10 @@
 // write fails half-way (a full disk, a file-size limit) or the machine stops,
 // and on failure no temporary file is left behind.
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/outcome.h"
 
 namespace corvane {
 
@@ -18,8 +19,8 @@ enum class FileModes {
 
 // A link as the target is followed: the file it points to is replaced. An
 // existing target that we may not write is refused, as writing it in place
-// would be. The error text (the system's description) when it cannot.
-std::optional<std::string> replace_file(const std::string& path, std::string_view bytes, FileModes modes);
+// would be. Fails with the system's description.
+Status replace_file(const std::string& path, std::string_view bytes, FileModes modes);
 
 // The system's description of an error number, with the number:
 // "No space left on device (os error 28)".

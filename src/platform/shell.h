@@ -6,7 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "base/outcome.h"
 
 namespace corvane {
 
@@ -45,8 +48,8 @@ class Shell {
 
   // Emits an event to every window and listener of the page. Any thread;
   // events from one thread arrive in the order they were emitted.
-  // `payload_json` is JSON text. Returns an error text when it cannot.
-  virtual std::optional<std::string> emit(const std::string& event, const std::string& payload_json) = 0;
+  // `event` is one of page_events.h, `payload_json` is JSON text.
+  virtual Status emit(std::string_view event, const std::string& payload_json) = 0;
 
   // Window "main". Main thread (the backend also accepts other threads).
   virtual void show_main_window() = 0;
@@ -54,25 +57,24 @@ class Shell {
   virtual void focus_main_window() = 0;
   virtual void unminimize_main_window() = 0;
 
-  // Tray icon with its menu. Main thread. An error text when it cannot be built.
-  virtual std::optional<std::string> set_up_tray(TraySpec spec) = 0;
+  // Tray icon with its menu. Main thread.
+  virtual Status set_up_tray(TraySpec spec) = 0;
   // A system-wide shortcut such as "CmdOrCtrl+Shift+C"; the handler runs on
   // the main thread with true for a press and false for a release.
-  virtual std::optional<std::string> register_shortcut(const std::string& accelerator,
-                                                       std::function<void(bool pressed)> handler) = 0;
+  virtual Status register_shortcut(const std::string& accelerator, std::function<void(bool pressed)> handler) = 0;
 
   // A desktop notification. Any thread.
-  virtual std::optional<std::string> notify(const std::string& title, const std::string& body) = 0;
+  virtual Status notify(const std::string& title, const std::string& body) = 0;
 
   // Modal dialogs. Called from a worker thread: they block it until the user
   // answers; never call them on the main thread.
   virtual void show_message(const MessageDialog& dialog) = 0;
   virtual bool ask(const QuestionDialog& dialog) = 0;
 
-  // Default applications and the file manager. Any thread. An error text on failure.
-  virtual std::optional<std::string> open_url(const std::string& url) = 0;
-  virtual std::optional<std::string> open_path(const std::string& path) = 0;
-  virtual std::optional<std::string> reveal_path(const std::string& path) = 0;
+  // Default applications and the file manager. Any thread.
+  virtual Status open_url(const std::string& url) = 0;
+  virtual Status open_path(const std::string& path) = 0;
+  virtual Status reveal_path(const std::string& path) = 0;
 
   // The program's per-user data folder (holds the tray-hint marker), or
   // nothing when it cannot be determined.

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "base/record.h"
 #include "platform/replace_file.h"
 #include "platform/updater_version.h"
 #include "service/http_client.h"
-#include "service/record.h"
 
 namespace corvane {
 namespace {
@@ -101,30 +101,30 @@ Outcome<std::optional<AvailableUpdate>> Updater::check() const {
                                                         manifest->signature, manifest->notes, manifest->pub_date});
 }
 
-std::optional<std::string> Updater::download_and_install(const AvailableUpdate& update) const {
+Status Updater::download_and_install(const AvailableUpdate& update) const {
   auto offered = parse_semantic_version(update.version);
-  if (!offered) return "Refusing the update: " + offered.error();
+  if (!offered) return fail("Refusing the update: " + offered.error());
   if (compare_versions(*offered, *parse_semantic_version(current_version_)) <= 0)
-    return "Refusing version " + update.version + ": it is not newer than " + current_version_;
+    return fail("Refusing version " + update.version + ": it is not newer than " + current_version_);
 
   HttpClient client(ClientConfig{{}, Millis(600'000), Millis(15'000)});
   HttpRequest request;
   request.url = update.url;
   auto package = client.send(request);
-  if (!package) return "Could not download the update: " + package.error();
+  if (!package) return fail("Could not download the update: " + package.error());
   if (package->status < 200 || package->status > 299)
-    return "Update download failed: HTTP " + std::to_string(package->status);
+    return fail("Update download failed: HTTP " + std::to_string(package->status));
 
   auto verified = verify_minisign(key_, update.signature, package->body);
-  if (!verified) return "Update signature refused: " + verified.error();
+  if (!verified) return fail("Update signature refused: " + verified.error());
   if (!names_version(*verified, update.version))
-    return "Update signature refused: its trusted comment does not name version " + update.version;
+    return fail("Update signature refused: its trusted comment does not name version " + update.version);
 
   // Written beside the old program and renamed over it, so the installed
   // file is always either the old or the new program, whole.
-  if (auto err = replace_file(install_path_, package->body, FileModes::keep_existing))
-    return "Could not install the update: " + *err;
-  return std::nullopt;
+  if (Status installed = replace_file(install_path_, package->body, FileModes::keep_existing); !installed.ok())
+    return fail("Could not install the update: " + installed.error());
+  return Status::done();
 }
 
 }  // namespace corvane

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "base/outcome.h"
 #include "platform/minisign.h"
-#include "service/outcome.h"
 
 namespace corvane {
 
@@ -45,9 +45,9 @@ class Updater {
   // Nothing when the manifest offers no newer version.
   Outcome<std::optional<AvailableUpdate>> check() const;
 
-  // Downloads, verifies and installs; an error text when anything fails, in
-  // which case the installed program is left as it was.
-  std::optional<std::string> download_and_install(const AvailableUpdate& update) const;
+  // Downloads, verifies and installs. When anything fails, the installed
+  // program is left as it was.
+  Status download_and_install(const AvailableUpdate& update) const;
 
   const std::string& manifest_url() const { return manifest_url_; }
   const std::string& install_path() const { return install_path_; }

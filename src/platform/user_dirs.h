@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "service/outcome.h"
+#include "base/outcome.h"
 
 namespace corvane {
 

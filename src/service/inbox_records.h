@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
+#include "base/record.h"
 #include "service/notification_records.h"
-#include "service/record.h"
 
 namespace corvane {
 

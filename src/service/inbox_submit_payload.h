@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "main/app_info.h"
-#include "service/record.h"
+#include "app/app_info.h"
+#include "base/record.h"
 
 namespace corvane {
 

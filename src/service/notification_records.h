@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "service/record.h"
+#include "base/record.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "service/service_client.h"
 
+#include "base/utf8_text.h"
 #include "service/base_url.h"
-#include "service/utf8_text.h"
 
 namespace corvane {
 
@@ -58,7 +58,15 @@ HttpClient build_login_client() {
   return HttpClient(c);
 }
 
-Token current_token(AppState& state) { return state.auth_token.get(); }
+Outcome<std::string> signed_in_token(const Token& session, SignedOut refusal) {
+  if (session) return *session;
+  switch (refusal) {
+    case SignedOut::sentence: return fail("Not authenticated");
+    case SignedOut::with_hint: return fail("Not authenticated — call save_api_key first");
+    case SignedOut::code: break;
+  }
+  return fail(std::string(kNotAuthenticated));
+}
 
 Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& request, const BodyWanted& wanted) {
   auto r = client.send(request, wanted);
@@ -75,6 +83,14 @@ Outcome<HttpResponse> api_request(const Token& token, std::string_view method, s
   req.url = api_url(path);
   req.json_body = std::move(json_body);
   return send_request(*client, req, wanted);
+}
+
+Outcome<HttpResponse> signed_in_request(const Token& session, std::string_view method, std::string_view path,
+                                        std::optional<std::string> json_body, const BodyWanted& wanted,
+                                        SignedOut refusal) {
+  auto token = signed_in_token(session, refusal);
+  if (!token) return token.failure();
+  return api_request(*token, method, path, std::move(json_body), wanted);
 }
 
 std::string api_status_error(long status) { return "API error: HTTP " + std::to_string(status); }

@@ -1,19 +1,34 @@
-// The one request path of every service command: the token check, the
-// client variant with its headers and time-outs, the send, the status test,
-// the body reading and the common error strings.
+// The one request path of every service command: the token check with its
+// signed-out refusals, the client variant with its headers and time-outs,
+// the send, the status test, the body reading and the common error strings.
+// It is given the session's token; it knows nothing of the application.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "main/app_state.h"
+#include "base/outcome.h"
+#include "base/record.h"
 #include "service/http_client.h"
-#include "service/outcome.h"
-#include "service/record.h"
 
 namespace corvane {
 
+// The session's bearer token; nothing when signed out.
 using Token = std::optional<std::string>;
+
+// What a command called while signed out answers. The page tells these
+// texts apart, so each family of commands keeps its own.
+enum class SignedOut {
+  code,       // "not_authenticated": most commands
+  sentence,   // "Not authenticated": the notification and inbox reads
+  with_hint,  // "Not authenticated — call save_api_key first": submit_to_inbox
+};
+// Also what a refused token (401, 403) turns into where a command says so.
+inline constexpr std::string_view kNotAuthenticated = "not_authenticated";
+
+// The token a signed-in request goes with, or the refusal when signed out
+// (and then nothing may be sent).
+Outcome<std::string> signed_in_token(const Token& session, SignedOut refusal = SignedOut::code);
 
 // Time-outs of the client variants; tests shorten them.
 struct ServiceTimeouts {
@@ -42,9 +57,6 @@ HttpClient build_sign_in_client();
 HttpClient build_upload_client();
 HttpClient build_login_client();
 
-// The session token, copied under its lock.
-Token current_token(AppState& state);
-
 // Sends and maps "no answer" to "Network error: {}"; a body that breaks off
 // after the status stays in the response's `body_error`.
 Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& request,
@@ -55,6 +67,12 @@ Outcome<HttpResponse> send_request(const HttpClient& client, const HttpRequest& 
 Outcome<HttpResponse> api_request(const Token& token, std::string_view method, std::string_view path,
                                   std::optional<std::string> json_body = std::nullopt,
                                   const BodyWanted& wanted = {});
+
+// The same with the session's token: the signed-out refusal when there is
+// none (nothing sent), and "Network error: {}" when no answer arrived.
+Outcome<HttpResponse> signed_in_request(const Token& session, std::string_view method, std::string_view path,
+                                        std::optional<std::string> json_body = std::nullopt,
+                                        const BodyWanted& wanted = {}, SignedOut refusal = SignedOut::code);
 
 // Success is a status of 200-299.
 inline bool is_success(long status) { return status >= 200 && status <= 299; }

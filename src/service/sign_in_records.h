@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "service/record.h"
+#include "base/record.h"
 
 namespace corvane {
 

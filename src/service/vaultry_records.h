@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "service/record.h"
+#include "base/record.h"
 
 namespace corvane {
 

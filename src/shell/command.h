@@ -16,11 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "main/app_state.h"
+#include "app/app_state.h"
+#include "base/json_text.h"
+#include "base/outcome.h"
+#include "base/record.h"
 #include "platform/shell.h"
-#include "service/json_text.h"
-#include "service/outcome.h"
-#include "service/record.h"
+#include "service/service_client.h"
 #include "shell/runtime.h"
 
 namespace corvane {
@@ -30,6 +31,9 @@ struct App {
   AppState& state;
   Shell& shell;
   Runtime& runtime;
+
+  // The session's token as it is now, for the service client.
+  Token session_token() const { return state.auth_token.get(); }
 };
 
 // One call as the bridge delivers it.
@@ -48,6 +52,8 @@ class Result {
   template <class T>
   static Result of(const T& value) { return Result(true, to_json_text(value)); }
   Result(Failure f) : Result(false, std::move(f.text)) {}
+  // Null when done, else the error.
+  static Result from(const Status& s) { return s.ok() ? null() : error(s.error()); }
 
   bool ok() const { return ok_; }
   // The result's JSON text, or the error string (not JSON-encoded).

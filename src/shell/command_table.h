@@ -10,10 +10,10 @@ namespace corvane {
 std::vector<Command> all_commands();
 
 // One list per owner; each is defined beside its bodies.
-std::vector<Command> state_commands();          // main/: get_app_info, set_agent_unread, log_event, ...
+std::vector<Command> state_commands();          // shell/: get_app_info, set_agent_unread, log_event, ...
 std::vector<Command> macos_commands();          // macos_notifications/
 std::vector<Command> stream_cancel_commands();  // live/: the three cancels
-std::vector<Command> session_commands();        // service/: sign-in and the session
+std::vector<Command> session_commands();        // session/: sign-in and the session
 std::vector<Command> watch_commands();          // shell/: watched folders
 std::vector<Command> update_commands();         // shell/: update checks and installation
 std::vector<Command> stream_commands();         // live/: event-stream relays

@@ -43,8 +43,8 @@ void restore_watched_folders(App& app) {
       spdlog::warn("Persisted watch path no longer exists, skipping: {}", folder.path);
       continue;
     }
-    if (auto err = (*watcher)->watch(folder.path, folder.recursive)) {
-      spdlog::warn("Could not re-watch {}: {}", folder.path, *err);
+    if (Status watched = (*watcher)->watch(folder.path, folder.recursive); !watched.ok()) {
+      spdlog::warn("Could not re-watch {}: {}", folder.path, watched.error());
       continue;
     }
     kept.push_back(folder);

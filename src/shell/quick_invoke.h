@@ -1,7 +1,5 @@
 // The system-wide quick-invoke shortcut.
 #pragma once
-#include <optional>
-#include <string>
 
 #include "shell/command.h"
 
@@ -9,8 +7,8 @@ namespace corvane {
 
 inline constexpr const char* kQuickInvokeAccelerator = "CmdOrCtrl+Shift+C";
 
-// Registers the shortcut; answers the error text when it cannot.
-std::optional<std::string> setup_global_shortcuts(App& app);
+// Registers the shortcut.
+Status setup_global_shortcuts(App& app);
 
 // A press emits "quick-invoke" (payload null); a release does nothing.
 void handle_quick_invoke_shortcut(App& app, bool pressed);

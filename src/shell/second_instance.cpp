@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/page_events.h"
+
 namespace corvane {
 namespace {
 
@@ -106,12 +108,12 @@ void handle_second_instance(App& app, const std::vector<std::string>& argv, cons
 
   // Emit failures are ignored: the page simply misses that launch.
   if (auto links = collect_auth_callback_links(argv); !links.empty())
-    app.shell.emit("bf-deep-link-forwarded", dump_json(json(links)));
+    app.shell.emit(page_events::deep_link_forwarded, dump_json(json(links)));
   if (auto links = collect_upload_deep_links(argv); !links.empty())
-    app.shell.emit("bf-vaultry-deep-link", dump_json(json(links)));
+    app.shell.emit(page_events::vaultry_deep_link, dump_json(json(links)));
   if (auto paths = collect_cli_upload_paths(argv); !paths.empty()) {
     spdlog::info("CLI --vaultry-upload forwarded {} paths", paths.size());
-    app.shell.emit("bf-vaultry-cli-upload", dump_json(json(paths)));
+    app.shell.emit(page_events::vaultry_cli_upload, dump_json(json(paths)));
   }
 }
 

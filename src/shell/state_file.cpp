@@ -13,7 +13,7 @@ std::optional<std::string> state_file_path(std::string_view name) {
   return (std::filesystem::path(*home) / ".brindlefox" / std::string(name)).string();
 }
 
-std::optional<std::string> write_file_whole(const std::string& path, std::string_view text) {
+Status write_state_file(const std::string& path, std::string_view text) {
   return replace_file(path, text, FileModes::owner_only);
 }
 

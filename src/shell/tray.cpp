@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-std::optional<std::string> setup_tray(App& app) {
+Status setup_tray(App& app) {
   TraySpec spec;
   spec.menu = {{"show", "Show Corvane", true}, {"quit", "Quit", true}};
   spec.png = std::string(tray_image_png());  // decoded by the shell

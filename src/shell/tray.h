@@ -1,6 +1,5 @@
 // The tray icon and its menu.
 #pragma once
-#include <optional>
 #include <string>
 
 #include "shell/command.h"
@@ -8,8 +7,8 @@
 namespace corvane {
 
 // Builds the tray icon with its menu ("show", "quit") and registers it with
-// the shell. Answers the error text when it cannot; nothing is then registered.
-std::optional<std::string> setup_tray(App& app);
+// the shell. When it cannot, nothing is registered.
+Status setup_tray(App& app);
 
 // A click on the icon: shows and focuses window "main".
 void handle_tray_icon_event(App& app);

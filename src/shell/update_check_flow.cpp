@@ -42,9 +42,9 @@ void run_update_check(App& app, bool interactive) {
   }
 
   spdlog::info("Downloading and installing update {}\u2026", update.version);
-  if (auto err = updater->download_and_install(update)) {
-    spdlog::error("Update download/install failed: {}", *err);
-    show("Update failed", "The update could not be installed: " + *err + "\n\nPlease try again later.",
+  if (Status installed = updater->download_and_install(update); !installed.ok()) {
+    spdlog::error("Update download/install failed: {}", installed.error());
+    show("Update failed", "The update could not be installed: " + installed.error() + "\n\nPlease try again later.",
          DialogKind::error);
     return;
   }

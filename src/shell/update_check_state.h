@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "service/record.h"
+#include "base/record.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 // check_for_updates, check_update_available and install_update.
 #include <spdlog/spdlog.h>
 
-#include "main/app_info.h"
+#include "app/app_info.h"
 #include "shell/command_table.h"
 #include "shell/update_flow.h"
 #include "shell/update_settings.h"
@@ -49,7 +49,7 @@ Result install_update(App& app) {
   if (!offer->has_value()) return Result::error("No update available");
   const AvailableUpdate& update = **offer;
   spdlog::info("Installing update {} from Settings\u2026", update.version);
-  if (auto err = updater->download_and_install(update)) return Result::error(*err);
+  if (Status installed = updater->download_and_install(update); !installed.ok()) return installed.failure();
   spdlog::info("Update installed; restarting into new version");
   app.shell.restart();
   // The restart ends this process; should the shell return first, the page

@@ -56,7 +56,8 @@ void record_update_check() {
     spdlog::warn("Failed to serialize update-check state: {}", e.what());
     return;
   }
-  if (auto err = write_file_whole(*path, text)) spdlog::warn("Failed to persist update-check timestamp: {}", *err);
+  if (Status written = write_state_file(*path, text); !written.ok())
+    spdlog::warn("Failed to persist update-check timestamp: {}", written.error());
 }
 
 void startup_update_check(App app) {

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "main/app_info.h"
+#include "app/app_info.h"
 #include "service/base_url.h"
 
 namespace corvane {

@@ -26,7 +26,8 @@ Result watch_folder(App& app, WatchFolderRequest req) {
         if (!created) return Result::error(created.error());
         watcher = std::move(*created);
       }
-      if (auto err = watcher->watch(req.path, req.recursive)) return Result::error("Failed to watch path: " + *err);
+      if (Status watched = watcher->watch(req.path, req.recursive); !watched.ok())
+        return Result::error("Failed to watch path: " + watched.error());
       folders.push_back(WatchedFolder{req.path, req.recursive});
       persist_watched_folders(folders);
       spdlog::info("Watching folder: {}", req.path);

@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 
+#include "app/watched_folder.h"
 #include "shell/command.h"
-#include "shell/watched_folder.h"
 
 namespace corvane {
 

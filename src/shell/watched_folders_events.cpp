@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/page_events.h"
 #include "platform/unicode_text.h"
 
 namespace corvane {
@@ -104,7 +105,7 @@ void announce_detected_file(App app, std::string key, SharedIdSet in_flight_path
     auto size = std::filesystem::file_size(key, ec);
     take_path(*in_flight, key);
     if (ec || size == 0) return;
-    app.shell.emit("folder-watcher-file-detected", to_json_text(DetectedFile{key, file_name}));
+    app.shell.emit(page_events::folder_watcher_file_detected, to_json_text(DetectedFile{key, file_name}));
   });
 }
 

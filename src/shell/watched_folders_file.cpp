@@ -23,7 +23,8 @@ void persist_watched_folders(const std::vector<WatchedFolder>& folders) {
     spdlog::warn("Failed to serialize watched folders: {}", e.what());
     return;
   }
-  if (auto err = write_file_whole(*path, text)) spdlog::warn("Failed to persist watched folders: {}", *err);
+  if (Status written = write_state_file(*path, text); !written.ok())
+    spdlog::warn("Failed to persist watched folders: {}", written.error());
 }
 
 void remove_watched_folder(std::vector<WatchedFolder>& folders, const std::string& path) {

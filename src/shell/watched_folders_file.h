@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/watched_folder.h"
+#include "app/watched_folder.h"
 
 namespace corvane {
 

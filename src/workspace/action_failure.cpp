@@ -4,13 +4,6 @@
 
 namespace corvane {
 
-Outcome<HttpResponse> signed_in_request(App& app, std::string_view method, std::string_view path,
-                                        std::optional<std::string> json_body, const BodyWanted& wanted) {
-  Token token = current_token(app.state);
-  if (!token) return fail(std::string(kNotAuthenticated));
-  return api_request(token, method, path, std::move(json_body), wanted);
-}
-
 Outcome<json> reply_json_required(const HttpResponse& reply) {
   if (reply.body_error) return fail("Parse error: " + *reply.body_error);
   auto v = read_body_lenient(reply);
@@ -36,7 +29,7 @@ std::string failed_action(const HttpResponse& reply, std::string_view fixed) {
 
 Result null_result_action(App& app, std::string_view method, std::string_view path,
                           std::optional<std::string> json_body, std::string_view fixed) {
-  auto r = signed_in_request(app, method, path, std::move(json_body), failure_body);
+  auto r = signed_in_request(app.session_token(), method, path, std::move(json_body), failure_body);
   if (!r) return r.failure();
   if (is_success(r->status)) return Result::null();
   return Result::error(failed_action(*r, fixed));

@@ -9,23 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "service/json_text.h"
-#include "service/outcome.h"
-#include "service/record.h"
+#include "base/json_text.h"
+#include "base/outcome.h"
+#include "base/record.h"
 #include "service/service_client.h"
 #include "shell/command.h"
 
 namespace corvane {
-
-// The error of every workspace command called while signed out.
-inline constexpr std::string_view kNotAuthenticated = "not_authenticated";
-
-// A JSON request with the session token through the API client; fails with
-// "not_authenticated" (nothing sent) when there is no session, and with
-// "Network error: {}" when no answer arrived.
-Outcome<HttpResponse> signed_in_request(App& app, std::string_view method, std::string_view path,
-                                        std::optional<std::string> json_body = std::nullopt,
-                                        const BodyWanted& wanted = {});
 
 // The body as any JSON value, or "Parse error: {}".
 Outcome<json> reply_json_required(const HttpResponse& reply);

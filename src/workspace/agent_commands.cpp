@@ -16,7 +16,7 @@ std::string agent_path(const std::string& agent_id, std::string_view rest) {
 }
 
 Result list_team_agents(App& app) {
-  auto r = signed_in_request(app, "GET", "/desktop/agents");
+  auto r = signed_in_request(app.session_token(), "GET", "/desktop/agents");
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
   auto answer = read_body<DesktopAgentsResponse>(*r);
@@ -25,7 +25,7 @@ Result list_team_agents(App& app) {
 }
 
 Result list_agent_notes(App& app, std::string agent_id) {
-  auto r = signed_in_request(app, "GET", agent_path(agent_id, "/notes"));
+  auto r = signed_in_request(app.session_token(), "GET", agent_path(agent_id, "/notes"));
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
   auto body = reply_json_required(*r);
@@ -48,7 +48,7 @@ Result null_action(App& app, const std::string& path, const json& body, std::str
 
 // An action whose success answers the service's JSON (null when it is not JSON).
 Result json_action(App& app, const std::string& path, const json& body, std::string_view failure) {
-  auto r = signed_in_request(app, "POST", path, dump_json(body));
+  auto r = signed_in_request(app.session_token(), "POST", path, dump_json(body));
   if (!r) return r.failure();
   auto value = read_body_lenient(*r);
   if (is_success(r->status)) return json_result(value);

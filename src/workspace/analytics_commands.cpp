@@ -8,13 +8,13 @@ namespace {
 // Signed out, nothing is sent; whatever becomes of the request, the page
 // gets null.
 Result track_analytics(App& app, std::string event_name, std::optional<json> properties) {
-  Token token = current_token(app.state);
+  auto token = signed_in_token(app.session_token());
   if (!token) return Result::null();
   json body{{"eventName", event_name},
             {"properties", properties.value_or(json::object())},
             {"providers", json::array({"appizer"})},
             {"source", "desktop"}};
-  (void)api_request(token, "POST", "/app/analytics/track", dump_json(body), no_body);
+  (void)api_request(*token, "POST", "/app/analytics/track", dump_json(body), no_body);
   return Result::null();
 }
 

@@ -9,7 +9,7 @@ namespace corvane {
 namespace {
 
 Result list_composio_toolkits(App& app) {
-  auto r = signed_in_request(app, "GET", "/app/composio/toolkits");
+  auto r = signed_in_request(app.session_token(), "GET", "/app/composio/toolkits");
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
   auto body = reply_json_required(*r);
@@ -27,7 +27,8 @@ Result list_composio_toolkits(App& app) {
 }
 
 Result get_composio_toolkit_details(App& app, std::string toolkit_slug) {
-  auto r = signed_in_request(app, "GET", "/app/composio/toolkit-details?toolkit=" + encode_url_value(toolkit_slug));
+  auto r = signed_in_request(app.session_token(), "GET",
+                             "/app/composio/toolkit-details?toolkit=" + encode_url_value(toolkit_slug));
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
   auto body = reply_json_required(*r);
@@ -39,7 +40,7 @@ Result get_composio_toolkit_details(App& app, std::string toolkit_slug) {
 // our own deep-link scheme.
 Result connect_composio_app(App& app, std::string toolkit_slug) {
   json body{{"platform", "desktop"}, {"redirect_scheme", "corvane"}, {"toolkit", toolkit_slug}};
-  auto r = signed_in_request(app, "POST", "/app/composio/connect", dump_json(body));
+  auto r = signed_in_request(app.session_token(), "POST", "/app/composio/connect", dump_json(body));
   if (!r) return r.failure();
   auto value = read_body_lenient(*r);
   if (!is_success(r->status)) return Result::error(failed_action(value, "Failed to create connection link"));

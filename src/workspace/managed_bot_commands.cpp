@@ -52,7 +52,7 @@ Result request_managed_bot_agent(App& app, std::string name, std::string suggest
             {"suggestedName", name},
             {"suggestedUsername", suggested_username}};
   if (functionality_descriptor) body["functionalityDescriptor"] = *functionality_descriptor;
-  auto r = signed_in_request(app, "POST", "/app/managed-bots/requests", dump_json(body));
+  auto r = signed_in_request(app.session_token(), "POST", "/app/managed-bots/requests", dump_json(body));
   if (!r) return r.failure();
   auto value = read_body_lenient(*r);
   if (is_success(r->status)) return json_result(value);
@@ -60,7 +60,8 @@ Result request_managed_bot_agent(App& app, std::string name, std::string suggest
 }
 
 Result poll_managed_bot_request(App& app, std::string request_id) {
-  auto r = signed_in_request(app, "GET", "/app/managed-bots/requests/" + encode_url_value(request_id));
+  auto r = signed_in_request(app.session_token(), "GET",
+                             "/app/managed-bots/requests/" + encode_url_value(request_id));
   if (!r) return r.failure();
   if (!is_success(r->status)) return Result::error(api_status_error(r->status));
   auto value = reply_json_required(*r);

@@ -160,8 +160,8 @@ bool has_control_byte(std::string_view path) {
 }
 
 Result pass_through(App& app, const PassThroughFamily& family, const TasksRequestArgs& args) {
-  Token token = current_token(app.state);
-  if (!token) return Result::error("not_authenticated");
+  auto token = signed_in_token(app.session_token());
+  if (!token) return token.failure();
   if (!path_admitted(family.paths, args.path))
     return Result::error("Refusing to proxy non-" + std::string(family.word) + " path");
   if (has_parent_segment(args.path)) return Result::error("Refusing to proxy path with parent-directory segments");
@@ -173,7 +173,7 @@ Result pass_through(App& app, const PassThroughFamily& family, const TasksReques
   if (std::find(family.methods.begin(), family.methods.end(), method) == family.methods.end())
     return Result::error("Unsupported method: " + method);
 
-  auto client = family.long_client ? build_quick_chat_client(token) : build_api_client(token);
+  auto client = family.long_client ? build_quick_chat_client(*token) : build_api_client(*token);
   if (!client) return Result(client.failure());
   HttpRequest request;
   request.method = method;

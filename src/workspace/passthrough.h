@@ -9,7 +9,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "service/record.h"
+#include "base/record.h"
 #include "service/tasks_request_args.h"
 #include "shell/command.h"
 

@@ -1,7 +1,6 @@
 // Scripted event streams, and the program-mode stand-in's default streams
-// (the chat's turns are routes_chat.cpp's):
-//   GET  /app/tasks/stream, /app/gleanwire/stream, and
-//   GET  /app/quick-chat/conversations/{id}/stream
+// (the chat's turns are routes_chat.cpp's, the task changes routes_tasks.cpp's):
+//   GET  /app/gleanwire/stream and /app/quick-chat/conversations/{id}/stream
 //        a "ready" event, then a keep-alive comment every 15 s while open
 //   POST /__fake/stream    {"method","path","status","count","event","data",
 //                           "chunk","hold_open","keep_alive_ms"} scripts a
@@ -96,7 +95,6 @@ StreamScript ready_then_keep_alive() {
 }
 
 const RouteRegistrar streams("streams", [](FakeService& s) {
-  serve_event_stream(s, "GET", "/app/tasks/stream", ready_then_keep_alive());
   serve_event_stream(s, "GET", "/app/gleanwire/stream", ready_then_keep_alive());
   serve_event_stream(s, "GET", "/app/quick-chat/conversations/[A-Za-z0-9-]+/stream", ready_then_keep_alive());
 

@@ -10,40 +10,40 @@
 
 namespace corvane::gtk {
 
-std::optional<std::string> GtkShell::Impl::show_notification(const std::string& title, const std::string& body) {
+Status GtkShell::Impl::show_notification(const std::string& title, const std::string& body) {
   if (!notify_is_initted() && !notify_init(config.product_name.c_str()))
-    return std::string("the notification service could not be reached");
+    return fail("the notification service could not be reached");
   NotifyNotification* n = notify_notification_new(title.c_str(), body.c_str(), options.identifier.c_str());
   GError* error = nullptr;
   bool shown = notify_notification_show(n, &error);
   g_object_unref(n);
-  if (!shown) return gerror_text(error);
-  return std::nullopt;
+  if (!shown) return fail(gerror_text(error));
+  return Status::done();
 }
 
-std::optional<std::string> GtkShell::Impl::launch_url(const std::string& url) {
+Status GtkShell::Impl::launch_url(const std::string& url) {
   gchar* scheme = g_uri_parse_scheme(url.c_str());
   bool allowed = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0 ||
                             g_ascii_strcasecmp(scheme, "mailto") == 0);
   g_free(scheme);
-  if (!allowed) return "Refused to open \"" + url + "\": only http, https and mailto links are opened";
+  if (!allowed) return fail("Refused to open \"" + url + "\": only http, https and mailto links are opened");
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return gerror_text(error);
-  return std::nullopt;
+  if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return fail(gerror_text(error));
+  return Status::done();
 }
 
-std::optional<std::string> GtkShell::Impl::launch_path(const std::string& path) {
+Status GtkShell::Impl::launch_path(const std::string& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   gchar* uri = g_file_get_uri(file);
   g_object_unref(file);
   GError* error = nullptr;
   bool ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
   g_free(uri);
-  if (!ok) return gerror_text(error);
-  return std::nullopt;
+  if (!ok) return fail(gerror_text(error));
+  return Status::done();
 }
 
-std::optional<std::string> GtkShell::Impl::reveal(const std::string& path) {
+Status GtkShell::Impl::reveal(const std::string& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   gchar* uri = g_file_get_uri(file);
   GError* error = nullptr;
@@ -62,15 +62,15 @@ std::optional<std::string> GtkShell::Impl::reveal(const std::string& path) {
   }
   if (error) g_clear_error(&error);
   g_free(uri);
-  std::optional<std::string> outcome;
+  Status outcome;
   if (!shown) {
     // No file manager on the bus: open the containing folder instead.
     GFile* parent = g_file_get_parent(file);
     if (!parent) {
-      outcome = std::string("no containing folder");
+      outcome = fail("no containing folder");
     } else {
       gchar* parent_uri = g_file_get_uri(parent);
-      if (!g_app_info_launch_default_for_uri(parent_uri, nullptr, &error)) outcome = gerror_text(error);
+      if (!g_app_info_launch_default_for_uri(parent_uri, nullptr, &error)) outcome = fail(gerror_text(error));
       g_free(parent_uri);
       g_object_unref(parent);
     }

@@ -267,12 +267,12 @@ void GtkShell::exec_restart(int argc, char** argv) {
   spdlog::error("Restart failed: {}", std::strerror(errno));
 }
 
-std::optional<std::string> GtkShell::emit(const std::string& event, const std::string& payload_json) {
-  if (impl_->shutting_down) return std::string("the window is gone");
+Status GtkShell::emit(std::string_view event, const std::string& payload_json) {
+  if (impl_->shutting_down) return fail("the window is gone");
   bool schedule = false;
   {
     std::lock_guard l(impl_->events_mutex);
-    impl_->events.emplace_back(event, payload_json);
+    impl_->events.emplace_back(std::string(event), payload_json);
     if (!impl_->events_scheduled) impl_->events_scheduled = schedule = true;
   }
   if (schedule) {
@@ -286,7 +286,7 @@ std::optional<std::string> GtkShell::emit(const std::string& event, const std::s
         },
         self, nullptr);
   }
-  return std::nullopt;
+  return Status::done();
 }
 
 void GtkShell::show_main_window() {
@@ -315,28 +315,27 @@ void GtkShell::unminimize_main_window() {
   });
 }
 
-std::optional<std::string> GtkShell::set_up_tray(TraySpec spec) {
+Status GtkShell::set_up_tray(TraySpec spec) {
   return impl_->call([&] { return impl_->build_tray(std::move(spec)); });
 }
 
-std::optional<std::string> GtkShell::register_shortcut(const std::string& accelerator,
-                                                       std::function<void(bool)> handler) {
+Status GtkShell::register_shortcut(const std::string& accelerator, std::function<void(bool)> handler) {
   return impl_->call([&] { return impl_->bind_shortcut(accelerator, std::move(handler)); });
 }
 
-std::optional<std::string> GtkShell::notify(const std::string& title, const std::string& body) {
+Status GtkShell::notify(const std::string& title, const std::string& body) {
   return impl_->call([&] { return impl_->show_notification(title, body); });
 }
 
-std::optional<std::string> GtkShell::open_url(const std::string& url) {
+Status GtkShell::open_url(const std::string& url) {
   return impl_->call([&] { return impl_->launch_url(url); });
 }
 
-std::optional<std::string> GtkShell::open_path(const std::string& path) {
+Status GtkShell::open_path(const std::string& path) {
   return impl_->call([&] { return impl_->launch_path(path); });
 }
 
-std::optional<std::string> GtkShell::reveal_path(const std::string& path) {
+Status GtkShell::reveal_path(const std::string& path) {
   return impl_->call([&] { return impl_->reveal(path); });
 }
 

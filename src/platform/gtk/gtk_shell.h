@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "main/app_config.h"
+#include "app/app_config.h"
 #include "platform/gtk/assets.h"
 #include "platform/shell.h"
 
@@ -57,20 +57,19 @@ class GtkShell final : public Shell {
   void exec_restart(int argc, char** argv);
 
   // Shell
-  std::optional<std::string> emit(const std::string& event, const std::string& payload_json) override;
+  Status emit(std::string_view event, const std::string& payload_json) override;
   void show_main_window() override;
   void hide_main_window() override;
   void focus_main_window() override;
   void unminimize_main_window() override;
-  std::optional<std::string> set_up_tray(TraySpec spec) override;
-  std::optional<std::string> register_shortcut(const std::string& accelerator,
-                                               std::function<void(bool pressed)> handler) override;
-  std::optional<std::string> notify(const std::string& title, const std::string& body) override;
+  Status set_up_tray(TraySpec spec) override;
+  Status register_shortcut(const std::string& accelerator, std::function<void(bool pressed)> handler) override;
+  Status notify(const std::string& title, const std::string& body) override;
   void show_message(const MessageDialog& dialog) override;
   bool ask(const QuestionDialog& dialog) override;
-  std::optional<std::string> open_url(const std::string& url) override;
-  std::optional<std::string> open_path(const std::string& path) override;
-  std::optional<std::string> reveal_path(const std::string& path) override;
+  Status open_url(const std::string& url) override;
+  Status open_path(const std::string& path) override;
+  Status reveal_path(const std::string& path) override;
   std::optional<std::string> app_data_dir() override;
   std::vector<std::string> current_deep_links() override;
   void exit(int code) override;

@@ -119,15 +119,15 @@ struct GtkShell::Impl {
   void plugin_call(const std::string& cmd, const nlohmann::json& args, Reply reply);
 
   // tray_item.cpp / shortcut.cpp
-  std::optional<std::string> build_tray(TraySpec spec);
-  std::optional<std::string> bind_shortcut(const std::string& accelerator, std::function<void(bool)> handler);
-  std::optional<std::string> bind_through_portal(const std::string& accelerator, std::function<void(bool)> handler);
+  Status build_tray(TraySpec spec);
+  Status bind_shortcut(const std::string& accelerator, std::function<void(bool)> handler);
+  Status bind_through_portal(const std::string& accelerator, std::function<void(bool)> handler);
 
   // desktop.cpp
-  std::optional<std::string> show_notification(const std::string& title, const std::string& body);
-  std::optional<std::string> launch_url(const std::string& url);
-  std::optional<std::string> launch_path(const std::string& path);
-  std::optional<std::string> reveal(const std::string& path);
+  Status show_notification(const std::string& title, const std::string& body);
+  Status launch_url(const std::string& url);
+  Status launch_path(const std::string& path);
+  Status reveal(const std::string& path);
 };
 
 // Shared texts.

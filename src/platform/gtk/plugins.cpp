@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
+#include "base/json_text.h"
 #include "platform/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/gtk/secret_store.h"
-#include "service/json_text.h"
 
 namespace corvane::gtk {
 namespace {
@@ -161,9 +161,9 @@ void store_call(GtkShell::Impl& shell, const std::string& op, const json& args, 
     return;
   }
   std::string key = args["key"].get<std::string>();
-  auto done = [reply](std::optional<std::string> error, std::optional<std::string> value) {
-    if (error) reply(false, *error);
-    else reply(true, value ? dump_json(json(*value)) : "null");
+  auto done = [reply](Outcome<std::optional<std::string>> value) {
+    if (!value) reply(false, value.error());
+    else reply(true, *value ? dump_json(json(**value)) : "null");
   };
   if (op == "get") {
     shell.store->get(key, done);
@@ -196,7 +196,7 @@ void GtkShell::Impl::plugin_call(const std::string& cmd, const json& args, Reply
                           reply);
   if (f == "shell" && op == "open") {
     std::string url = text_arg(args, "path");
-    if (auto err = launch_url(url)) return reply(false, *err);
+    if (Status opened = launch_url(url); !opened.ok()) return reply(false, opened.error());
     return reply(true, "null");
   }
   if (f == "deep-link" && op == "get_current") {

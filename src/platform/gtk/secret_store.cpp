@@ -30,16 +30,16 @@ void in_memory(Pending& p) {
   switch (p.op) {
     case Pending::get: {
       auto it = p.store->memory.find(p.key);
-      p.done(std::nullopt, it == p.store->memory.end() ? std::nullopt : std::optional<std::string>(it->second));
+      p.done(it == p.store->memory.end() ? std::optional<std::string>() : std::optional<std::string>(it->second));
       break;
     }
     case Pending::set:
       p.store->memory[p.key] = p.value;
-      p.done(std::nullopt, std::nullopt);
+      p.done(std::optional<std::string>());
       break;
     case Pending::remove:
       p.store->memory.erase(p.key);
-      p.done(std::nullopt, std::nullopt);
+      p.done(std::optional<std::string>());
       break;
   }
 }
@@ -70,7 +70,7 @@ void finished(GObject*, GAsyncResult* result, gpointer data) {
     in_memory(*p);
     return;
   }
-  p->done(std::nullopt, value);
+  p->done(value);
 }
 
 }  // namespace

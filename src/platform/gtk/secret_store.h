@@ -7,13 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "base/outcome.h"
+
 namespace corvane::gtk {
 
 class SecretStore {
  public:
   explicit SecretStore(std::string application_id);
 
-  using Done = std::function<void(std::optional<std::string> error, std::optional<std::string> value)>;
+  // The value read (nothing when the key has none), or the error text.
+  using Done = std::function<void(Outcome<std::optional<std::string>> value)>;
   // Main thread; `done` runs on the main thread.
   void get(const std::string& key, Done done);
   void set(const std::string& key, const std::string& value, Done done);

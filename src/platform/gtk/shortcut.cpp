@@ -5,6 +5,9 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 #include <spdlog/spdlog.h>
+// Xlib names its int result type `Status` with a macro; nothing here uses
+// it, and it would hide the program's own Status.
+#undef Status
 
 #include <sstream>
 
@@ -75,8 +78,7 @@ bool wayland_session() {
 
 }  // namespace
 
-std::optional<std::string> GtkShell::Impl::bind_through_portal(const std::string& accelerator,
-                                                               std::function<void(bool)> handler) {
+Status GtkShell::Impl::bind_through_portal(const std::string& accelerator, std::function<void(bool)> handler) {
   std::string error;
   auto portal = GlobalShortcutsPortal::start(
       "quick-invoke", "Quick invoke", accelerator,
@@ -84,28 +86,27 @@ std::optional<std::string> GtkShell::Impl::bind_through_portal(const std::string
         if (shortcut_handler) shortcut_handler(pressed);
       },
       [](const std::string& line) { spdlog::info("Shortcut: {}", line); }, error);
-  if (!portal) return "no system-wide shortcut under Wayland: " + error;
+  if (!portal) return fail("no system-wide shortcut under Wayland: " + error);
   shortcut_handler = std::move(handler);
   shortcut_portal = std::move(portal);
   shortcut_keys = accelerator;
-  return std::nullopt;
+  return Status::done();
 }
 
-std::optional<std::string> GtkShell::Impl::bind_shortcut(const std::string& accelerator,
-                                                         std::function<void(bool)> handler) {
+Status GtkShell::Impl::bind_shortcut(const std::string& accelerator, std::function<void(bool)> handler) {
   guint keyval = 0;
   unsigned mods = 0;
   std::string why;
-  if (!parse_accelerator(accelerator, keyval, mods, why)) return "invalid shortcut " + accelerator + ": " + why;
-  if (!shortcut_keys.empty()) return "a shortcut is already registered: " + shortcut_keys;
+  if (!parse_accelerator(accelerator, keyval, mods, why)) return fail("invalid shortcut " + accelerator + ": " + why);
+  if (!shortcut_keys.empty()) return fail("a shortcut is already registered: " + shortcut_keys);
   if (wayland_session()) return bind_through_portal(accelerator, std::move(handler));
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return std::string("system-wide shortcuts need an X11 session or the desktop portal");
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return fail("system-wide shortcuts need an X11 session or the desktop portal");
 
   Display* dpy = GDK_DISPLAY_XDISPLAY(display);
   Window root = DefaultRootWindow(dpy);
   KeyCode keycode = XKeysymToKeycode(dpy, keyval);
-  if (keycode == 0) return "no key on this keyboard for " + accelerator;
+  if (keycode == 0) return fail("no key on this keyboard for " + accelerator);
 
   // The same grab with Caps Lock and Num Lock (Mod2) on or off.
   const unsigned locks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
@@ -115,13 +116,13 @@ std::optional<std::string> GtkShell::Impl::bind_shortcut(const std::string& acce
     gdk_x11_display_error_trap_push(display);
     for (unsigned lock : locks) XUngrabKey(dpy, keycode, mods | lock, root);
     gdk_x11_display_error_trap_pop_ignored(display);
-    return "the key combination " + accelerator + " is held by another program";
+    return fail("the key combination " + accelerator + " is held by another program");
   }
   g_grab = Grab{keycode, mods, this};
   shortcut_handler = std::move(handler);
   gdk_window_add_filter(gdk_get_default_root_window(), on_root_event, nullptr);
   shortcut_keys = accelerator;
-  return std::nullopt;
+  return Status::done();
 }
 
 }  // namespace corvane::gtk

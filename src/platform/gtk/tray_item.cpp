@@ -82,11 +82,11 @@ GtkWidget* build_popup_menu(const TraySpec& spec, GtkShell::Impl* self) {
 
 }  // namespace
 
-std::optional<std::string> GtkShell::Impl::build_tray(TraySpec spec) {
-  if (status_item) return std::string("the tray icon is already set up");
+Status GtkShell::Impl::build_tray(TraySpec spec) {
+  if (status_item) return fail("the tray icon is already set up");
   std::string why;
   auto icons = decode_icon(spec.png, why);
-  if (!icons) return "the tray image could not be decoded: " + why;
+  if (!icons) return fail("the tray image could not be decoded: " + why);
 
   StatusNotifierSpec item;
   item.id = options.identifier;
@@ -108,13 +108,13 @@ std::optional<std::string> GtkShell::Impl::build_tray(TraySpec spec) {
   std::string error;
   bool waiting = false;
   auto started = StatusNotifierItem::start(std::move(item), error, waiting);
-  if (!started) return error;
+  if (!started) return fail(error);
   tray = std::move(spec);
   tray_menu = build_popup_menu(tray, this);
   status_item = std::move(started);
   // No host yet: the icon stays exported and registers when a watcher appears.
-  if (waiting) return std::string("no StatusNotifierWatcher on the session bus; the tray icon appears when one does");
-  return std::nullopt;
+  if (waiting) return fail("no StatusNotifierWatcher on the session bus; the tray icon appears when one does");
+  return Status::done();
 }
 
 }  // namespace corvane::gtk

@@ -5,9 +5,10 @@
 
 #include <cstdio>
 
+#include "base/json_text.h"
 #include "platform/capabilities.h"
 #include "platform/gtk/gtk_shell_impl.h"
-#include "service/json_text.h"
+#include "platform/page_events.h"
 
 namespace corvane::gtk {
 namespace {
@@ -153,7 +154,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
           is_web_link(uri)) {
-        if (auto err = self->launch_url(uri)) spdlog::warn("Opening a link failed: {}", *err);
+        if (Status opened = self->launch_url(uri); !opened.ok()) spdlog::warn("Opening a link failed: {}", opened.error());
       }
       webkit_policy_decision_ignore(decision);
       return TRUE;
@@ -282,7 +283,8 @@ void GtkShell::Impl::build_web_view() {
                          std::string target = uri ? uri : "";
                          webkit_web_view_stop_loading(self->view);
                          if (!target.empty() && target == self->followed_link) {
-                           if (auto err = self->launch_url(target)) spdlog::warn("Opening a link failed: {}", *err);
+                           if (Status opened = self->launch_url(target); !opened.ok())
+                             spdlog::warn("Opening a link failed: {}", opened.error());
                          } else {
                            spdlog::debug("Navigation of the page refused: {}", target);
                          }
@@ -325,7 +327,7 @@ void GtkShell::Impl::build_web_view() {
                      g_strfreev(uris);
                      if (!paths.empty()) {
                        std::lock_guard l(self->events_mutex);
-                       self->events.emplace_back("file-drop", dump_json(json{{"paths", paths}}));
+                       self->events.emplace_back(std::string(page_events::file_drop), dump_json(json{{"paths", paths}}));
                      }
                      self->flush_events();
                    }),

@@ -1,24 +1,91 @@
-// The task board (not built yet): its keys and ticker are wired, the board
-// itself comes with its feature.
+// The task board: the Tasks panel with its live columns, drag and drop, the
+// change stream, and the built-in assistant's strips, drawer and model menu.
+// The editor, toolbar and shortcuts card plug in through the hub.
 import { register } from '../core/registry.js';
 import { pageState } from '../core/state.js';
-import { createTaskTicker } from './ticker.js';
+import { tasksBoot, tasksIsLoading, readViewPreferences } from './boot.js';
+import { applyLaterPeek, renderTasksPanel, tasksReloadBoard, wireBoard } from './board.js';
+import { taskHub, editorTaskId } from './hub.js';
 import { taskKeys } from './keys.js';
+import { tasksOnStreamEvent, tasksStartStream, tasksStopStream, tasksStreamActive } from './live.js';
+import { createTaskTicker } from './ticker.js';
+import { tasksOpenActivity, tasksToggleActivityExpand, tasksCloseActivity, tasksOpenTaskFromActivity } from './activity.js';
+import { tasksUndoWarmup, tasksStopBuiltin, tasksStartNow } from './assistant.js';
+import { tasksRefreshRunState } from './run-state.js';
+import {
+  closeModelMenu, insideModelMenu, onModelMenuClick, wireModelMenuCloser,
+  tasksToggleModelMenu, tasksFilterModels, tasksSelectModel, tasksToggleFavoriteModel,
+} from './model-menu.js';
+import { taskStore } from './store.js';
+import { wirePickerCloser } from './picker.js';
 
-const noop = () => undefined;
+export { taskStore } from './store.js';
+export { taskHub, extendTaskHub } from './hub.js';
+export { taskPicker } from './picker.js';
+export * from './options.js';
+export { tasksRequest, tasksShowError, tasksSuppressEcho, tasksEnsureMeta, tasksListQuery } from './api.js';
+export { tasksReloadBoard, tasksLiveRefresh, tasksRenderPanel } from './board.js';
+export { tasksDragToast } from './drag-toast.js';
+export { tasksBoot } from './boot.js';
+export { tasksConfirm } from './confirm.js';
+export { tasksReengagePrompt } from './assistant.js';
+export { tasksRefreshRunState } from './run-state.js';
+export { warmupStrip } from './warmup.js';
+export { modelChip, modelRowMarkup, refreshModelButton, loadModelFavorites, closeModelMenu } from './model-menu.js';
+export { costPill } from './shared.js';
+export { guardReopening } from './editor-guard.js';
+export { clearStaleBanner } from './stale-banner.js';
 
 register({
   name: 'tasks',
-  events: { 'tasks-change': noop },
-  keys: taskKeys({ openEditorNew: noop, toggleShortcutsCard: noop }),
+  handlers: {
+    tasksBoot,
+    tasksOpenEditor: (taskId = null) => taskHub.openEditor(taskId ?? null),
+    // Opens the board filtered to one project (from a project's dashboard).
+    tasksFilterByProject: (projectId) => taskStore.set({ filterProject: String(projectId ?? '') }),
+    tasksUndoWarmup,
+    tasksStopBuiltin,
+    tasksStartNow,
+    tasksOpenActivity,
+    tasksToggleActivityExpand,
+    tasksCloseActivity,
+    tasksOpenTaskFromActivity,
+    tasksToggleModelMenu,
+    tasksFilterModels,
+    tasksSelectModel,
+    tasksToggleFavoriteModel,
+  },
+  panels: {
+    tasks: {
+      render() {
+        readViewPreferences();
+        return renderTasksPanel();
+      },
+      load() {
+        wireBoard();
+        applyLaterPeek();
+        wirePickerCloser();
+        wireModelMenuCloser();
+        return tasksBoot();
+      },
+    },
+  },
+  keys: taskKeys({
+    openEditorNew: () => taskHub.openEditor(null),
+    toggleShortcutsCard: () => taskHub.toggleShortcutsCard(),
+  }),
+  clicks: [onModelMenuClick],
+  closers: [{ inside: insideModelMenu, close: closeModelMenu }],
+  events: { 'tasks-change': tasksOnStreamEvent },
+  services: [{ order: 40, start: tasksStartStream, stop: tasksStopStream }],
   hooks: {
     tick: createTaskTicker({
       onTasksPanel: () => pageState.panel === 'tasks',
-      streamActive: () => false,
-      isLoading: () => false,
-      hasOpenTask: () => false,
-      reloadBoard: noop,
-      refreshOpenRunState: noop,
+      streamActive: tasksStreamActive,
+      isLoading: tasksIsLoading,
+      hasOpenTask: () => editorTaskId() !== null,
+      reloadBoard: tasksReloadBoard,
+      refreshOpenRunState: tasksRefreshRunState,
     }),
   },
 });

@@ -1,10 +1,12 @@
-#include "live/startup_upload.h"
+#include "shell/startup_upload.h"
+
+#include "platform/page_events.h"
 
 namespace corvane {
 
 void emit_startup_cli_upload(App app, std::vector<std::string> paths) {
   app.runtime.after(kStartupUploadDelay, [app, paths = std::move(paths)] {
-    app.shell.emit("bf-vaultry-cli-upload", dump_json(json(paths)));  // a failure is ignored
+    app.shell.emit(page_events::vaultry_cli_upload, dump_json(json(paths)));  // a failure is ignored
   });
 }
 

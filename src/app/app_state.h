@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "main/guarded.h"
-#include "shell/watched_folder.h"
+#include "app/watched_folder.h"
+#include "base/guarded.h"
 
 namespace corvane {
 

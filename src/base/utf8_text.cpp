@@ -1,4 +1,4 @@
-#include "service/utf8_text.h"
+#include "base/utf8_text.h"
 
 namespace corvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/outcome.h"
+#include "base/outcome.h"
 
 namespace corvane {
 

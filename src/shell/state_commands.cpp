@@ -1,6 +1,6 @@
 // The small commands on the application state and the page's log.
-#include "main/app_info.h"
-#include "main/logging.h"
+#include "app/app_info.h"
+#include "app/logging.h"
 #include "service/base_url.h"
 #include "shell/command_table.h"
 

@@ -1,4 +1,4 @@
-#include "main/logging.h"
+#include "app/logging.h"
 
 #include <spdlog/cfg/env.h>
 #include <spdlog/sinks/stdout_color_sinks.h>

@@ -1,10 +1,10 @@
-#include "main/setup_app.h"
+#include "shell/setup_app.h"
 
 #include <spdlog/spdlog.h>
 
-#include "live/startup_upload.h"
 #include "shell/quick_invoke.h"
 #include "shell/second_instance.h"
+#include "shell/startup_upload.h"
 #include "shell/tray.h"
 #include "shell/update_flow.h"
 #include "shell/watched_folders.h"
@@ -12,8 +12,9 @@
 namespace corvane {
 
 void setup_app(App& app, const std::vector<std::string>& argv) {
-  if (auto err = setup_tray(app)) spdlog::error("Failed to setup system tray: {}", *err);
-  if (auto err = setup_global_shortcuts(app)) spdlog::error("Failed to setup global shortcuts: {}", *err);
+  if (Status tray = setup_tray(app); !tray.ok()) spdlog::error("Failed to setup system tray: {}", tray.error());
+  if (Status shortcut = setup_global_shortcuts(app); !shortcut.ok())
+    spdlog::error("Failed to setup global shortcuts: {}", shortcut.error());
   spdlog::info("Double-tap Control listener: not supported on this platform yet");
   schedule_update_check_on_open(app);
   restore_watched_folders(app);

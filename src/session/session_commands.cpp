@@ -2,10 +2,10 @@
 // commands that relay the browser sign-in steps to the service.
 #include <spdlog/spdlog.h>
 
+#include "base/utf8_text.h"
 #include "service/base_url.h"
 #include "service/service_client.h"
 #include "service/sign_in_records.h"
-#include "service/utf8_text.h"
 #include "shell/command_table.h"
 
 namespace corvane {
@@ -132,7 +132,7 @@ Result desktop_auth_refresh(App& app, std::string refresh_token) {
 
 Result desktop_auth_logout(App& app, std::string refresh_token) {
   // The credential held now is the one sent, whatever happens to it meanwhile.
-  Token bearer = current_token(app.state);
+  Token bearer = app.session_token();
   return sign_in_step<DesktopAuthLogoutResponse>(
       "logout", api_url("/app/auth/desktop/logout"), json::object({{"refresh_token", refresh_token}}), bearer,
       [&](const DesktopAuthLogoutResponse&) { end_session(app.state); });

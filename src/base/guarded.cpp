@@ -1,4 +1,4 @@
-#include "main/guarded.h"
+#include "base/guarded.h"
 
 namespace corvane {
 

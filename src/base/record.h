@@ -35,8 +35,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "service/json_text.h"
-#include "service/outcome.h"
+#include "base/json_text.h"
+#include "base/outcome.h"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "service/record.h"
+#include "base/record.h"
 
 namespace corvane {
 

@@ -1,4 +1,5 @@
-// A value or one error string: how every fallible step reports back.
+// How every fallible step reports back: a value or one error text
+// (Outcome), or, for a step with no value, done or one error text (Status).
 #pragma once
 #include <optional>
 #include <string>
@@ -31,6 +32,23 @@ class Outcome {
 
  private:
   std::variant<T, Failure> v_;
+};
+
+// No conversion to bool, unlike Outcome: code written as
+// `if (auto error = step())` would otherwise read a Status backwards.
+class Status {
+ public:
+  Status() = default;  // done
+  Status(Failure f) : error_(std::move(f.text)) {}
+  static Status done() { return Status(); }
+
+  bool ok() const { return !error_.has_value(); }
+  // The error text; only when not ok().
+  const std::string& error() const { return *error_; }
+  Failure failure() const { return Failure{*error_}; }
+
+ private:
+  std::optional<std::string> error_;
 };
 
 }  // namespace corvane

@@ -1,4 +1,4 @@
-#include "service/record.h"
+#include "base/record.h"
 
 namespace corvane {
 

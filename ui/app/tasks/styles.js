@@ -1,0 +1,13 @@
+// The task styles go into the page once, as their own style element, the
+// first time the board or the editor is drawn.
+import css from './tasks.css?inline';
+
+export const TASK_STYLE_ID = 'tasks-style-block';
+
+export function ensureTaskStyles() {
+  if (document.getElementById(TASK_STYLE_ID)) return;
+  const style = document.createElement('style');
+  style.id = TASK_STYLE_ID;
+  style.textContent = css;
+  document.head.appendChild(style);
+}
