@@ -63,3 +63,49 @@ def test_a_runbook_with_two_steps_and_a_schedule_plays_to_the_end(desktop):
     both_themes(p, "runbook-detail", show=lambda program: (open_detail(program), click(program, "[data-rbk-run]"),
                                                            wait_until(lambda: text_of(program, ".rbk-record") is not None, 10,
                                                                       message="the run's steps")))
+
+
+def test_an_inbox_is_created_filtered_and_its_activity_shown(desktop):
+    p = desktop.launch()
+    sign_in(p)
+
+    def open_inboxes(program):
+        def shown():
+            if text_of(program, "#mailboxes-root") is None:
+                program.execute("window.switchPanel('mailboxes')")
+            return text_of(program, "#mbx-new-local") is not None or text_of(program, "[data-mbx-card]") is not None
+        wait_until(shown, 10, interval=0.2, message="the inboxes panel")
+
+    open_inboxes(p)
+    p.execute("document.getElementById('mbx-new-local').value = '  Support.Desk '")
+    click(p, "[data-mbx-create]")
+    wait_until(lambda: text_of(p, "#mbx-overlay .mbx-address") == "support.desk@mail.brindlefox.com", 10,
+               message="the quick-start dialog")
+    prompt = p.execute("return document.getElementById('mbx-qs-prompt').value")
+    assert "X-API-Key: mbx_" in prompt and desktop.service_url + "/mailbox/messages" in prompt, prompt
+    click(p, "[data-mbx-qs-close]")
+    inbox = p.invoke("mailboxes_request", {"args": {"method": "GET", "path": "/app/mailboxes"}})["json"][0]
+    masked = text_of(p, '[data-mbx-key="%s"]' % inbox["id"])
+    assert masked.startswith(inbox["api_key"][:8]) and inbox["api_key"] not in masked, masked
+
+    # Ignore a noisy sender; one e-mail kept, one ignored.
+    p.invoke("mailboxes_request", {"args": {"method": "PUT", "path": "/app/mailboxes/%s/filters/settings" % inbox["id"],
+                                            "body": {"filterMode": "ignore_matching"}}})
+    p.invoke("mailboxes_request", {"args": {"method": "POST", "path": "/app/mailboxes/%s/filters" % inbox["id"],
+                                            "body": {"action": "discard", "field": "from", "operator": "contains", "value": "noisy"}}})
+    for sender, subject in (("ada@example.com", "<b>Invoice</b> #12"), ("noisy@spam.example", "Win big")):
+        http("POST", desktop.service_url + "/__fake/mailboxes/%s/receive" % inbox["id"],
+             {"from": sender, "subject": subject, "text": "hello"})
+
+    def show_activity(program):
+        open_inboxes(program)
+        click(program, '[data-mbx-activity="%s"]' % inbox["id"])
+        wait_until(lambda: program.execute("return document.querySelectorAll('#mbx-logs-overlay .mbx-ev').length") == 2, 10,
+                   message="two activity rows")
+
+    show_activity(p)
+    labels = p.execute("return [...document.querySelectorAll('#mbx-logs-overlay .mbx-ev-label')].map(e => e.textContent)")
+    assert labels == ["Ignored", "Received"], labels
+    assert p.execute("return document.querySelectorAll('#mbx-logs-overlay b').length") == 0
+    both_themes(p, "mailbox-activity", show=show_activity)
+    both_themes(p, "mailboxes", show=open_inboxes)

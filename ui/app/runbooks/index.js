@@ -175,3 +175,4 @@ register({
 });
 
 export { runbookDialogOpen };
+export { shortRelativeTime } from './rules.js';

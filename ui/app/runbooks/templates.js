@@ -7,6 +7,7 @@ import { quickChatRequest, runbookTemplatesRequest } from '../core/proxy.js';
 import { callHandler } from '../core/registry.js';
 import { closeRunbookDialog, openRunbookDialog } from './dialog.js';
 import { runbookStore } from './store.js';
+import * as chat from '../chat/index.js';
 
 const errorText = (e) => e?.message || String(e ?? '');
 let state = null; // {box, categories, folded:Set, open: template|null, connected:Set}
@@ -84,10 +85,15 @@ async function create() {
         const conversation = data?.conversation;
         if (!conversation?.id) throw new Error('Could not start the runbook chat.');
         closeRunbookDialog();
-        callHandler('quickChatStartWith', {
-          conversation: { id: conversation.id, agent_id: conversation.agent_id || 'runbook-creation', agent_context: conversation.agent_context || {} },
-          message: instructions,
+        // Hand over to the chat: a new chat on this conversation, the instructions sent.
+        await callHandler('quickChatNew');
+        chat.chatStore?.set({
+          conversationId: conversation.id,
+          agentId: conversation.agent_id || 'runbook-creation',
+          agentContext: conversation.agent_context || {},
         });
+        chat.putComposerText?.(instructions);
+        callHandler('quickChatSend');
       } catch (e) {
         showToast(errorText(e), 'error');
       }

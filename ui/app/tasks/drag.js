@@ -75,8 +75,15 @@ export function createDragControllers(board, onDrop) {
       ghostClass: 'task-card-ghost',
       chosenClass: 'task-card-chosen',
       dragClass: 'task-card-drag',
-      onStart: () => noteDragStart(),
-      onEnd: (evt) => onDrop(evt),
+      // While a drag runs nothing on the page is selectable.
+      onStart: () => {
+        noteDragStart();
+        document.body.classList.add('sortable-fallback');
+      },
+      onEnd: (evt) => {
+        document.body.classList.remove('sortable-fallback');
+        onDrop(evt);
+      },
     }));
   }
   taskStore.set({ sortables });

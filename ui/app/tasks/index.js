@@ -35,6 +35,7 @@ export { modelChip, modelRowMarkup, refreshModelButton, loadModelFavorites, clos
 export { costPill } from './shared.js';
 export { guardReopening } from './editor-guard.js';
 export { clearStaleBanner } from './stale-banner.js';
+export { ensureTaskStyles } from './styles.js';
 
 register({
   name: 'tasks',

@@ -77,17 +77,33 @@ function visibleBox(body) {
 
 const intersects = (a, b) => a && b && a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
 
+// The cards of a column body that lie in its visible area: cards are
+// stacked in order, so a binary search finds the first one on screen and
+// the walk stops at the first one below it.
+function cardsOnScreen(body, box, out) {
+  const cards = body.children;
+  let lo = 0;
+  let hi = cards.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (cards[mid].getBoundingClientRect().bottom <= box.top) lo = mid + 1;
+    else hi = mid;
+  }
+  for (let i = lo; i < cards.length; i += 1) {
+    const card = cards[i];
+    const r = card.getBoundingClientRect();
+    if (r.top >= box.bottom) break;
+    if (card.classList.contains('task-card') && intersects(r, box)) out.set(card, r);
+  }
+}
+
 // Remembers where the cards on screen are, to animate them after the change.
 // Cards outside every column's visible area are not animated (no one sees
 // them move), so a change touches only the cards around it.
 function measure(board) {
-  const boxes = [...board.querySelectorAll('.task-col-body')].map(visibleBox);
   const rects = new Map();
-  for (const card of board.querySelectorAll('.task-card')) {
-    const r = card.getBoundingClientRect();
-    if (boxes.some((b) => intersects(r, b))) rects.set(card, r);
-  }
-  return { rects, boxes };
+  for (const body of board.querySelectorAll('.task-col-body')) cardsOnScreen(body, visibleBox(body), rects);
+  return { rects };
 }
 
 function animate(board, before, entering) {
