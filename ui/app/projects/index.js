@@ -70,7 +70,7 @@ register({
   handlers: {
     projectsAssignPicker, pjtOpenBrowse, pjtOpenPreflight, quickChatToggleProjTmplMenu,
     projectsOpenDashboard: openProjectDashboard, projectsOpenNewDialog: openNewProjectDialog,
-    projectTemplatesProbe, pjtAppsChanged,
+    projectTemplatesProbe, pjtAppsChanged, listProjectsForFilter,
   },
   panels: { projects: { render: () => PANEL_MARKUP, load: boot, leave: () => { closeProjectDialog(); closeAssignPicker(); } } },
   keys: [templateDialogKey],

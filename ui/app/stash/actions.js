@@ -14,7 +14,7 @@ import { profileFrom } from './public-profile.js';
 import { closeProjectPicker } from './project-picker.js';
 import {
   stashRoot, renderList, renderContent, appendRows, renderMoreSlot, renderDetail, renderFilterBar, renderTagEditor,
-  patchRow, openItem,
+  patchRow, openItem, clearDraft,
 } from './view.js';
 
 const set = (partial) => stashStore.set(partial);
@@ -122,6 +122,7 @@ export async function addComposed() {
     const n = fresh?.querySelector('[data-st-note]');
     if (u) u.value = '';
     if (n) n.value = '';
+    clearDraft();
     set({ composeTags: [] });
     renderTagEditor('compose');
     if (state().view === 'list') renderList();

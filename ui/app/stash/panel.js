@@ -6,7 +6,7 @@ import { injectStyle } from '../core/style-block.js';
 import { listProjectsForFilter } from '../projects/index.js';
 import { stashStore } from './store.js';
 import { addTag } from './logic.js';
-import { stashRoot, renderView, renderList, renderTagEditor, INTRO_KEY } from './view.js';
+import { stashRoot, renderView, renderList, renderTagEditor, keepDraft, INTRO_KEY } from './view.js';
 import * as act from './actions.js';
 import { toggleProjectPicker, closeProjectPicker } from './project-picker.js';
 import { mcpPageUrl } from './public-profile.js';
@@ -137,5 +137,6 @@ export function bootStash() {
 }
 
 export function leaveStash() {
+  keepDraft();
   closeProjectPicker();
 }

@@ -24,10 +24,30 @@ export function openItem() {
   return findItem(s.items, s.openId) ?? (s.openItem && String(s.openItem.id) === String(s.openId) ? s.openItem : null);
 }
 
+// What is typed into the compose card outlives the list view (opening an
+// item and coming back, or another panel in between).
+const draft = { url: '', note: '' };
+
+export function keepDraft() {
+  const root = stashRoot();
+  const url = root?.querySelector('[data-st-url]');
+  const note = root?.querySelector('[data-st-note]');
+  if (url) draft.url = url.value;
+  if (note) draft.note = note.value;
+}
+
+export function clearDraft() {
+  draft.url = '';
+  draft.note = '';
+}
+
 export function renderListView() {
   const root = stashRoot();
   if (!root) return;
+  keepDraft();
   root.innerHTML = listViewMarkup(stashStore.get(), { introShown: introShown(), now: Date.now() });
+  root.querySelector('[data-st-url]').value = draft.url;
+  root.querySelector('[data-st-note]').value = draft.note;
 }
 
 export function renderFilterBar() {
@@ -92,6 +112,7 @@ export function renderMoreSlot() {
 export function renderDetail() {
   const root = stashRoot();
   if (!root) return;
+  keepDraft();
   const item = openItem();
   if (!item) {
     root.innerHTML = '<div class="st-detail"><button type="button" class="st-back" data-st-back><i class="bi bi-arrow-left"></i> All stashed</button><div class="st-empty">Loading…</div></div>';

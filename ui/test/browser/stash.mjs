@@ -44,7 +44,13 @@ test('a stash link that is not a web address does nothing; a web link opens in t
   assert.equal(page.url(), before);
   assert.equal(bridge.callsOf('plugin:shell|open').length, 0);
 
+  // What is typed in the compose card is still there after an item was open.
   await page.click('[data-st-back]');
+  await page.fill('[data-st-url]', 'https://draft.example/a');
+  await page.click('[data-st-open="g1"]');
+  await page.waitForSelector('.st-detail-title');
+  await page.click('[data-st-back]');
+  assert.equal(await page.inputValue('[data-st-url]'), 'https://draft.example/a');
   await page.click('[data-st-open="g1"]');
   await page.waitForSelector('a.st-detail-link');
   await page.click('a.st-detail-link');

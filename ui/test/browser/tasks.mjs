@@ -149,7 +149,12 @@ test('the activity drawer polls the current run while open and stops when closed
   await settle();
   assert.equal(calls(), 3);
 
-  // A past run is read once; when that read fails the drawer says so.
+  // A past run is read once: an empty transcript says so, and so does a
+  // read that failed.
+  board.activity = () => ({ activity: [], running: false });
+  await page.evaluate(() => window.tasksOpenActivity(null, 'R', 'run-0'));
+  await page.waitForFunction(() => document.querySelector('#tasks-activity-body')?.textContent === 'No activity recorded for this run.');
+  assert.equal(await page.$eval('#tasks-activity-live', (e) => e.textContent.trim()), 'Ended');
   board.activity = () => { throw new Error('gone'); };
   await page.evaluate(() => window.tasksOpenActivity(null, 'R', 'run-1'));
   await page.waitForFunction(() => document.querySelector('#tasks-activity-body')?.textContent === 'Could not load the activity of this run.');
