@@ -111,12 +111,28 @@ def open_project(p):
     wait_for(p, "#projects-root .prj-section")
 
 
+def open_template_preflight(p):
+    app_started(p)
+    p.execute("switchPanel('quickChat')")
+    wait_until(lambda: p.execute("const w = document.getElementById('qc-projtmpl-wrap'); return !!w && !w.classList.contains('hidden')"),
+               10, message="the project-templates picker")
+    p.execute("pjtOpenPreflight(0, 0)")
+    wait_for(p, "#pjt-prompt")
+
+
 def test_screenshots_of_the_palette_the_stash_and_a_project(desktop):
     p = desktop.launch()
     sign_in(desktop, p)
-    for name, show in (("omnisearch", open_palette_with_results), ("stash", open_stash), ("project", open_project)):
+    # Two of the stand-in's tasks filed into the first project, for a fuller dashboard.
+    projects = p.invoke("projects_request", {"args": {"method": "GET", "path": "/app/projects"}})["json"]["projects"]
+    tasks = p.invoke("tasks_request", {"args": {"method": "GET", "path": "/app/tasks"}})["json"].get("tasks", [])
+    for task in tasks[:2]:
+        p.invoke("projects_request", {"args": {"method": "POST", "path": "/app/projects/assign",
+                                               "body": {"itemType": "task", "itemId": task["id"], "projectId": projects[0]["id"]}}})
+    for name, show in (("omnisearch", open_palette_with_results), ("stash", open_stash), ("project", open_project),
+                       ("project-template", open_template_preflight)):
         shots = both_themes(p, name, show=show)
         for theme, shot in shots.items():
             width, height, pixel = shot
-            assert pixel(width - 3, height - 3) == THEMES[theme] or name == "omnisearch", (name, theme)
+            assert pixel(width - 3, height - 3) == THEMES[theme] or name in ("omnisearch", "project-template"), (name, theme)
             assert len(colours_in(shot)) >= 8, "%s in the %s theme looks blank" % (name, theme)

@@ -68,7 +68,7 @@ export function preflightMarkup(template, { connected, choices, prompt, wizardEn
     ${groups}
     ${required.length ? `<div class="pjt-section-label">Apps this template needs</div><div class="pjt-chips">${required.map((a) => appChipMarkup(a, connected)).join('')}</div>` : ''}
     <label class="pjt-section-label" for="pjt-prompt">Starter prompt</label>
-    <textarea id="pjt-prompt" class="prj-input" rows="5" placeholder="Describe what you want…">${escapeHtml(prompt)}</textarea>
+    <textarea id="pjt-prompt" class="pjt-input" rows="5" placeholder="Describe what you want…">${escapeHtml(prompt)}</textarea>
     ${notes}
     <div class="bf-modal-actions"><button type="button" class="btn-secondary" data-pjt-browse>Back</button><button type="button" class="btn-primary" data-pjt-start${startAttrs}>Start project</button></div></div>`;
 }

@@ -1,22 +1,23 @@
 // The task boot: stored view preferences, then the list, the team metadata
 // and the projects in parallel, then the panel.
 import { projectsRequest } from '../core/proxy.js';
-import { readSetting } from '../core/storage.js';
 import { fetchTaskList, mergeMeta, tasksRequest, tasksShowBoardError, errorMessage } from './api.js';
 import { tasksRenderPanel } from './board.js';
 import { taskStore } from './store.js';
 import { isSortKey } from './vocabulary.js';
 
+// The view preferences the toolbar stores. When storage cannot be read the
+// store keeps what it has (a missing badge key means shown).
 export function readViewPreferences() {
-  const prefs = {};
-  const sort = readSetting('bf_tasks_sort');
-  if (isSortKey(sort)) prefs.sort = sort;
-  const done = readSetting('bf_tasks_hide_done');
-  const later = readSetting('bf_tasks_hide_later');
-  const badge = readSetting('bf_tasks_show_project_badge');
-  prefs.hideDone = done === '1';
-  prefs.hideLater = later === '1';
-  prefs.showProjectBadge = badge === null || badge === '1';
+  let stored;
+  try {
+    const get = (key) => globalThis.localStorage.getItem(key);
+    stored = { sort: get('bf_tasks_sort'), done: get('bf_tasks_hide_done'), later: get('bf_tasks_hide_later'), badge: get('bf_tasks_show_project_badge') };
+  } catch {
+    return;
+  }
+  const prefs = { hideDone: stored.done === '1', hideLater: stored.later === '1', showProjectBadge: stored.badge === null || stored.badge === '1' };
+  if (isSortKey(stored.sort)) prefs.sort = stored.sort;
   taskStore.set(prefs);
 }
 

@@ -41,6 +41,8 @@ register({
   name: 'tasks',
   handlers: {
     tasksBoot,
+    // The task open in the editor on the Tasks panel (desktop alerts skip it).
+    tasksOpenTaskId: () => (pageState.panel === 'tasks' ? editorTaskId() : null),
     tasksOpenEditor: (taskId = null) => taskHub.openEditor(taskId ?? null),
     // Opens the board filtered to one project (from a project's dashboard).
     tasksFilterByProject: (projectId) => taskStore.set({ filterProject: String(projectId ?? '') }),

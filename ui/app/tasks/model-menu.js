@@ -124,6 +124,7 @@ export async function tasksToggleModelMenu() {
   const menu = el('tasks-model-menu');
   const button = el('tasks-model-btn');
   if (!menu || !button) return;
+  wireModelMenuCloser();
   if (menuOpen()) {
     closeModelMenu();
     return;

@@ -163,3 +163,36 @@ test('the activity drawer polls the current run while open and stops when closed
   await settle();
   assert.equal(board.requests.filter((r) => r.path.startsWith('/app/tasks/R/activity?runId=run-1')).length, 1);
 });
+
+test('the change stream reopens after it ends, waiting longer each time until "ready", and catches up', async ({ open, page }) => {
+  const { bridge, board } = await openBoard(open, page, [task('A', 'todo', 1)]);
+  const lists = () => board.requests.filter((r) => r.method === 'GET' && /^\/app\/tasks(\?|$)/.test(r.path)).length;
+  const end = (i) => board.streams[i].open.resolve(null);
+  // The page's clock stands still; only the test moves it.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+  const opened = async (n, ms) => {
+    await settle(50);
+    await page.clock.fastForward(ms - 1);
+    await settle(50);
+    assert.equal(board.streams.length, n - 1, `reopened before ${ms} ms`);
+    await page.clock.fastForward(1);
+    await until(() => board.streams.length === n, `stream ${n}`);
+  };
+  const before = lists();
+  end(0);
+  await opened(2, 1000);
+  await until(() => lists() === before + 1, 'the catch-up refresh');
+  end(1);
+  await opened(3, 2000);
+  end(2);
+  await opened(4, 4000);
+  await bridge.emit('tasks-change', { request_id: board.streamId, event: 'ready', data: '{}' });
+  end(3);
+  await opened(5, 1000);
+  // A payload of a stream that is no longer followed changes nothing.
+  const now = lists();
+  await bridge.emit('tasks-change', { request_id: board.streams[0].requestId, event: 'change', data: '{"type":"task.updated"}' });
+  await page.clock.fastForward(400);
+  await settle();
+  assert.equal(lists(), now);
+});
