@@ -43,6 +43,7 @@ function aiFields() {
 
 // A retry after a failed chat step reuses the project of the first attempt.
 const wizardMemo = createStartMemo();
+export const forgetWizardStart = () => Object.assign(wizardMemo, createStartMemo());
 
 // mode "new" or "edit"; ai: open "Create with AI" (new projects only).
 export function openProjectDialog({ mode, project = null, ai = false, name = '' }) {

@@ -6,7 +6,7 @@ import * as api from './api.js';
 import { projectStore } from './store.js';
 import { PANEL_MARKUP } from './views.js';
 import { bootProjects, openDashboard } from './panel.js';
-import { openProjectDialog } from './dialogs.js';
+import { openProjectDialog, forgetWizardStart } from './dialogs.js';
 import { closeProjectDialog } from './dialog-frame.js';
 import { projectsAssignPicker, closeAssignPicker } from './assign-picker.js';
 import { openItemInPanel } from './open-item.js';
@@ -14,7 +14,7 @@ import { startChatWith } from './handover.js';
 import { setChatHooks } from '../chat/index.js';
 import {
   projectTemplatesProbe, projectTemplatesState, projectTemplatesPickerMarkup, quickChatToggleProjTmplMenu,
-  pjtOpenBrowse, pjtOpenPreflight, pjtAppsChanged, quickMenuCloser, templateDialogKey, closeTemplateDialog,
+  pjtOpenBrowse, pjtOpenPreflight, pjtAppsChanged, quickMenuCloser, templateDialogKey, forgetTemplates,
 } from './templates.js';
 
 export {
@@ -79,7 +79,8 @@ register({
     signedOut() {
       closeProjectDialog();
       closeAssignPicker();
-      closeTemplateDialog();
+      forgetTemplates();
+      forgetWizardStart();
       projectStore.reset();
     },
   },

@@ -274,6 +274,14 @@ async function startProject(button) {
   }
 }
 
+// Sign-out: the next account asks the service afresh.
+export function forgetTemplates() {
+  closeTemplateDialog();
+  Object.assign(tmpl, { enabled: false, wizardEnabled: false, categories: [], choices: {} });
+  startMemos.clear();
+  connected = new Set();
+}
+
 export const templateDialogKey = {
   order: 15,
   handle(e, ctx) {

@@ -67,6 +67,12 @@ export async function loadList({ more = false } = {}) {
 
 let profileAsked = false;
 
+// Sign-out: what was loaded belonged to that session.
+export function forgetLoaded() {
+  generation += 1;
+  profileAsked = false;
+}
+
 function loadPublicProfile() {
   if (profileAsked || !state().publicProfilesEnabled) return;
   profileAsked = true;

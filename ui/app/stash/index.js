@@ -2,7 +2,7 @@
 import { register } from '../core/registry.js';
 import { switchPanel } from '../shell/panels.js';
 import { stashStore } from './store.js';
-import { bootStash, leaveStash, STASH_ROOT_MARKUP } from './panel.js';
+import { bootStash, leaveStash, resetStash, STASH_ROOT_MARKUP } from './panel.js';
 import { openDetail, stashLinkIntoProject } from './actions.js';
 
 export { stashStore, stashLinkIntoProject };
@@ -23,4 +23,5 @@ register({
   name: 'stash',
   handlers: { stashOpenItem: openStashItem, stashFilterByProject },
   panels: { stash: { render: () => STASH_ROOT_MARKUP, load: bootStash, leave: leaveStash } },
+  hooks: { signedOut: resetStash },
 });

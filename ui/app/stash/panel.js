@@ -136,6 +136,13 @@ export function bootStash() {
   return act.loadList();
 }
 
+export function resetStash() {
+  closeProjectPicker();
+  act.forgetLoaded();
+  projectsAsked = false;
+  stashStore.reset();
+}
+
 export function leaveStash() {
   keepDraft();
   closeProjectPicker();

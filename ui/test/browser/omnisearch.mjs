@@ -50,6 +50,12 @@ test('palette: an earlier answer arriving late is dropped; quick typing sends on
   assert.equal(await page.locator('.omnisearch-footer .omnisearch-chip').count(), 5);
 
   // Nothing highlighted: ArrowUp takes the last; ArrowDown from the last wraps to the first.
+  // Moving the highlight changes two rows' attributes and rebuilds nothing.
+  await page.evaluate(() => {
+    window.__mutations = [];
+    new MutationObserver((list) => window.__mutations.push(...list.map((m) => m.type))).observe(
+      document.getElementById('omnisearch-list'), { childList: true, subtree: true, attributes: true });
+  });
   assert.equal(await activeIndex(page), -1);
   await page.keyboard.press('ArrowUp');
   assert.equal(await activeIndex(page), 2);
@@ -57,6 +63,8 @@ test('palette: an earlier answer arriving late is dropped; quick typing sends on
   assert.equal(await activeIndex(page), 0);
   await page.hover('#omnisearch-list .omnisearch-item >> nth=1');
   assert.equal(await activeIndex(page), 1);
+  const kinds = await page.evaluate(() => [...new Set(window.__mutations)]);
+  assert.deepEqual(kinds, ['attributes'], 'no row was rebuilt');
 
   // Three letters typed at once: one request after the pause.
   const before = searches(bridge).length;

@@ -78,9 +78,17 @@ test('a filter chosen during a slow load wins; "Load more" is dropped while load
   assert.deepEqual(await page.$$eval('[data-st-filter]', (els) => els.map((e) => e.textContent)), ['Design', 'video']);
   await page.waitForSelector('[data-st-project-filter] option[value="p1"]', { state: 'attached' });
 
-  // Load more appends only what is new.
+  // Load more appends only what is new: the rows already there stay as they are.
+  await page.evaluate(() => {
+    window.__firstRow = document.querySelector('[data-st-open="a1"]');
+    window.__added = [];
+    new MutationObserver((list) => list.forEach((m) => m.addedNodes.forEach((n) => n.nodeType === 1 && window.__added.push(n.getAttribute('data-st-row') ?? n.tagName))))
+      .observe(document.querySelector('[data-st-items]'), { childList: true });
+  });
   await page.click('[data-st-more]');
   await page.waitForSelector('[data-st-open="a3"]');
+  assert.deepEqual(await page.evaluate(() => window.__added), ['a3']);
+  assert.equal(await page.evaluate(() => document.querySelector('[data-st-open="a1"]') === window.__firstRow), true);
   assert.deepEqual(await titles(page), ['Item a1', 'Item a2', 'Item a3']);
 
   await page.click('[data-st-filter="Design"]');

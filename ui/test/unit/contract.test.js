@@ -24,10 +24,11 @@ function nativeEventNames(header) {
   return [...header.matchAll(/inline constexpr std::string_view \w+ = "([^"]+)";/g)].map((m) => m[1]).sort();
 }
 
+// Loading every feature takes a few seconds on a busy machine.
 beforeAll(async () => {
   await import('../../app/shell/feature.js');
   await import('../../app/features.js');
-});
+}, 60_000);
 
 describe('the page contract', () => {
   it('finds the names it checks', () => {

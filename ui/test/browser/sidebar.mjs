@@ -1,0 +1,70 @@
+// The sidebar: the Navigator reordered by dragging in its settings and kept
+// across a reload; collapse with the tab and its picker.
+import { test, assert, standardBridge, signedInRecord, appShown } from './support/fixtures.mjs';
+
+const navOrder = (page) => page.$$eval('#sidebar-nav-items > [data-nav-id]', (els) =>
+  els.filter((e) => e.style.display !== 'none' && !e.classList.contains('hidden')).map((e) => e.getAttribute('data-nav-id')));
+
+test('the Navigator reordered by dragging and an item hidden stay so after a reload; Reset restores the skeleton', async ({ open, page, shot }) => {
+  const bridge = standardBridge({ stored: signedInRecord() });
+  await open(bridge);
+  await appShown(page);
+  const before = await navOrder(page);
+  assert.deepEqual(before.slice(0, 3), ['chats', 'projects', 'tasks']);
+  assert.ok(!before.includes('agents') && !before.includes('inbox'), 'no agents yet: Agents and Agent Inbox hidden');
+
+  await page.click('#sidebar-nav-settings');
+  await page.waitForSelector('#modal-nav-settings:not(.hidden) .desktop-nav-settings-item');
+  const handle = async (id) => page.locator(`#nav-settings-list [data-nav-id="${id}"] .nav-set-handle`).boundingBox();
+  const from = await handle('files');
+  const to = await handle('chats');
+  // A drag as a hand makes it: press, a first small move, then the way up in steps.
+  await page.mouse.move(from.x + 4, from.y + 4);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 4, from.y + 10, { steps: 3 });
+  for (let i = 1; i <= 12; i++) {
+    await page.mouse.move(from.x + 4, from.y + 4 + (to.y - from.y - 6) * (i / 12), { steps: 3 });
+    await page.waitForTimeout(15);
+  }
+  await page.mouse.up();
+  await page.clock.runFor(300);
+  await page.click('#nav-settings-list [data-nav-id="stash"] .nav-set-toggle');
+  await shot(page, 'navigator-settings-light');
+  await page.click('#modal-nav-settings .btn-primary');
+
+  const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('cvn_desktop_nav_menu_prefs')));
+  assert.equal(stored.order[0], 'files');
+  assert.deepEqual(stored.hidden, ['stash']);
+  await page.reload();
+  await appShown(page);
+  const after = await navOrder(page);
+  assert.equal(after[0], 'files');
+  assert.ok(!after.includes('stash'), 'stash stays hidden');
+
+  await page.click('#sidebar-nav-settings');
+  await page.click('#modal-nav-settings button:has-text("Reset to default")');
+  assert.deepEqual(await navOrder(page), before);
+  assert.equal(await page.evaluate(() => localStorage.getItem('cvn_desktop_nav_menu_prefs')), null);
+});
+
+test('collapsing shows the tab; resting on it opens the picker, a click opens the sidebar again', async ({ open, page, shot }) => {
+  const bridge = standardBridge({ stored: signedInRecord() });
+  await open(bridge);
+  await appShown(page);
+  await page.click('#app-sidebar-toggle');
+  assert.ok(await page.isHidden('#app-sidebar'));
+  assert.ok(await page.isVisible('#app-nav-tab'));
+  assert.equal(await page.evaluate(() => localStorage.getItem('cv_app_sidebar_collapsed')), '1');
+  await page.hover('#app-nav-tab');
+  await page.clock.runFor(1600);
+  await page.waitForSelector('.app-nav-picker.is-open');
+  const labels = await page.$$eval('.app-nav-picker-item', (els) => els.map((e) => e.textContent.trim()));
+  assert.equal(labels[0], 'New Chat');
+  assert.ok(labels.includes('Tasks'));
+  await shot(page, 'collapsed-sidebar-picker-light');
+  await page.click('.app-nav-picker-item:has-text("Tasks")');
+  assert.equal(await page.locator('.app-nav-picker').count(), 0);
+  await page.click('#app-nav-tab');
+  assert.ok(await page.isVisible('#app-sidebar'));
+  assert.equal(await page.evaluate(() => localStorage.getItem('cv_app_sidebar_collapsed')), '0');
+});
