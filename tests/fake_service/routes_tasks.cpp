@@ -1,6 +1,7 @@
 // The task board of the program-mode stand-in: tasks live in memory, every
 // change is played to the open task change streams, and the built-in
-// assistant warms up, runs and writes a transcript as time passes.
+// assistant warms up, runs (writing a transcript) and finishes as time passes;
+// those changes are played too.
 //   GET    /app/tasks[?priority,assigneeAgentId,assigneeUserId,unassigned,tags,tagMatch,projectId,q,sort]
 //   GET    /app/tasks/meta           agents, members, tags, team role
 //   GET    /app/tasks/stream         "ready", then a "change" per change, keep-alive every 15 s
@@ -36,6 +37,7 @@ using Clock = std::chrono::system_clock;
 
 constexpr int kWarmupSeconds = 90;
 constexpr int kActivityStepSeconds = 3;
+constexpr int kRunSeconds = 60;
 
 void send_json(httplib::Response& res, const json& value, int status = 200) {
   res.status = status;
@@ -135,19 +137,32 @@ struct Board {
     changed.notify_all();
   }
 
-  // The assistant's clock: a warm-up that has run out becomes a run.
-  void advance(json& t, Clock::time_point now) {
-    if (!t.value("assignee_builtin", false)) return;
-    if (text_of(t, "builtin_run_state") == "warming" && parse_iso(text_of(t, "builtin_activate_at")) <= now) {
+  // The assistant's clock: a warm-up that has run out becomes a run, and a
+  // run that has had its time is done (the task waits in Verify, unassigned).
+  // Answers whether the task changed.
+  bool advance(json& t, Clock::time_point now) {
+    if (!t.value("assignee_builtin", false)) return false;
+    std::string state = text_of(t, "builtin_run_state");
+    if (state == "warming" && parse_iso(text_of(t, "builtin_activate_at")) <= now) {
       t["builtin_run_state"] = "running";
       t["builtin_started_at"] = iso_time(now);
       t["status"] = "doing";
+    } else if (state == "running" && parse_iso(text_of(t, "builtin_started_at")) + std::chrono::seconds(kRunSeconds) <= now) {
+      t["builtin_run_state"] = "";
+      t["assignee_builtin"] = false;
+      t["status"] = "verify";
+    } else {
+      return false;
     }
+    touch(t);
+    return true;
   }
 
+  // Moves the assistant's clock on every task and plays what changed.
   void advance_all() {
     auto now = Clock::now();
-    for (auto& t : tasks) advance(t, now);
+    for (auto& t : tasks)
+      if (advance(t, now)) play({{"type", "task.updated"}, {"taskId", t["id"]}});
   }
 
   json make(const json& fields) {
@@ -160,6 +175,8 @@ struct Board {
               {"schedule", nullptr}, {"created_at", now}, {"updated_at", now}};
     apply(t, fields);
     if (!fields.contains("position")) t["position"] = top_position(text_of(t, "status"));
+    if (text_of(t, "builtin_run_state") == "running" && !t.contains("builtin_started_at"))
+      t["builtin_started_at"] = iso_time(Clock::now());
     return t;
   }
 
@@ -309,6 +326,7 @@ void serve_change_stream(FakeService& s, const std::shared_ptr<Board>& board) {
         {
           std::unique_lock l(board->m);
           board->changed.wait_for(l, std::chrono::milliseconds(100), [&] { return board->changes.size() > cursor; });
+          board->advance_all();
           fresh.assign(board->changes.begin() + static_cast<std::ptrdiff_t>(cursor), board->changes.end());
           cursor = board->changes.size();
         }
@@ -362,7 +380,7 @@ const RouteRegistrar tasks("tasks", [](FakeService& s) {
       std::lock_guard l(board->m);
       json* t = board->find(task_id_in(req.path));
       if (!t) return send_json(res, {{"error", "task not found"}}, 404);
-      board->advance(*t, Clock::now());
+      if (board->advance(*t, Clock::now())) board->play({{"type", "task.updated"}, {"taskId", (*t)["id"]}});
       action(*board, *t, parse_body(req), req, res);
     };
   };
