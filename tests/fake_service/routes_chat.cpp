@@ -13,7 +13,7 @@
 //   GET    /brand-assets/model-providers/{slug}.svg   a provider's icon
 //   POST   /__fake/quick-chat  {"pause_ms", "deltas", "delta_bytes", "fail"}
 //          paces the next turns: `deltas` pieces of `delta_bytes` bytes
-//          instead of the written reply, `pause_ms` before each event,
+//          instead of the written reply (the last one ending in "[end]"), `pause_ms` before each event,
 //          `fail` an error text sent instead of the reply; {} restores the
 //          defaults
 #include <httplib.h>
@@ -128,15 +128,20 @@ std::vector<std::string> pieces_of(const std::string& text, std::size_t size) {
   return out;
 }
 
+// A long reply made of sections like the written one, cut into `deltas`
+// pieces of `bytes` bytes (the last piece takes the rest and ends in "[end]").
 std::string generated_reply(std::size_t deltas, std::size_t bytes, std::vector<std::string>& pieces) {
-  static const std::string words = "stream text with **bold** words, `code`, and plain prose to fill the reply ";
   std::string all;
+  for (int n = 1; all.size() < deltas * bytes; ++n) {
+    all += "## Part " + std::to_string(n) + "\n\n" + written_reply("part " + std::to_string(n)) + "\n\n";
+  }
+  all.resize(deltas * bytes > 5 ? deltas * bytes - 5 : 0);
+  while (!all.empty() && (static_cast<unsigned char>(all.back()) & 0xC0) == 0x80) all.pop_back();
+  all += "[end]";
   for (std::size_t i = 0; i < deltas; ++i) {
-    std::string p;
-    while (p.size() < bytes) p += words.substr(0, std::min(words.size(), bytes - p.size()));
-    if (i % 25 == 24) p.replace(p.size() - 2, 2, "\n\n");
-    pieces.push_back(p);
-    all += p;
+    std::size_t at = i * bytes;
+    if (at >= all.size()) break;
+    pieces.push_back(i + 1 == deltas ? all.substr(at) : all.substr(at, bytes));
   }
   return all;
 }

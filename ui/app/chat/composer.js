@@ -12,7 +12,7 @@ export const inputEl = () => document.getElementById('qc-input');
 export function readComposer(el = inputEl()) {
   const mentions = [];
   let text = '';
-  const walk = (node) => {
+  const walk = (node, block = false) => {
     for (const child of node.childNodes) {
       if (child.nodeType === 3) {
         text += child.nodeValue;
@@ -24,10 +24,16 @@ export function readComposer(el = inputEl()) {
           const id = child.getAttribute('data-id');
           if (id) mentions.push({ type, id, label });
         } else if (child.nodeName === 'BR') {
+          // A block's last break only holds its line open.
+          if (!(block && child === node.lastChild)) text += '\n';
+        } else if (child.nodeName === 'DIV') {
+          // The web view puts each new line typed after the first in a
+          // block of its own: the block starts a line too.
+          if (text && !text.endsWith('\n')) text += '\n';
+          walk(child, true);
           text += '\n';
         } else {
           walk(child);
-          if (child.nodeName === 'DIV') text += '\n';
         }
       }
     }

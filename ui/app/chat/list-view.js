@@ -7,9 +7,11 @@ import { modelName } from './model-catalog.js';
 import { elapsedText, workLogOpen } from './reply-rules.js';
 import { callChatHook } from './hooks.js';
 import { escapeHtml } from '../core/text.js';
+import { hasReferenceDefinitions } from '../core/markdown-blocks.js';
 
 const listEl = () => document.getElementById('qc-messages');
 const streamingRenderers = new WeakMap(); // streaming bubble -> its renderer
+const drawnText = new WeakMap(); // finished reply bubble -> the text it shows
 let afterRedraw = () => {}; // the composer's send button and placeholder
 let redrawContent = () => {}; // the whole chat content, when the list is missing
 
@@ -28,15 +30,21 @@ const streamingMessage = () => {
   return last && last.role === 'assistant' && last.streaming ? last : null;
 };
 
+let streamingBubble = null; // the streaming bubble on the page, with its renderer
+
 function fillStreamingBubble(list) {
   const bubble = list.querySelector('.qc-streaming');
   const msg = streamingMessage();
-  if (!bubble || !msg) return;
+  if (!bubble || !msg) {
+    streamingBubble = null;
+    return;
+  }
   let renderer = streamingRenderers.get(bubble);
   if (!renderer) {
     renderer = createStreamingMarkdown(bubble);
     streamingRenderers.set(bubble, renderer);
   }
+  streamingBubble = { el: bubble, renderer };
   renderer.update(msg.content || '');
 }
 
@@ -86,6 +94,45 @@ function bindWorkLogs(list) {
   }
 }
 
+// The reply bubbles already drawn, by message index: a redraw keeps an
+// element whose text has not changed instead of rendering it again (a long
+// reply costs a render; a redraw for a card or the end of a turn need not).
+function drawnReplies(list, messages) {
+  const kept = new Map();
+  for (const el of list.querySelectorAll('.qc-bubble.qc-md[data-md-idx]')) {
+    const idx = Number(el.getAttribute('data-md-idx'));
+    const msg = messages[idx];
+    if (!msg || msg.role !== 'assistant' || msg.failed || typeof msg.content !== 'string') continue;
+    const renderer = streamingRenderers.get(el);
+    if (renderer) {
+      // A streaming bubble: brought up to the reply's text, it shows what a
+      // full render would, unless the text defines link references.
+      if (msg.streaming) kept.set(idx, { el, streaming: true });
+      else if (!hasReferenceDefinitions(msg.content)) {
+        renderer.update(msg.content);
+        kept.set(idx, { el, text: msg.content });
+      }
+    } else if (drawnText.get(el) === msg.content && !msg.streaming) {
+      kept.set(idx, { el, text: msg.content });
+    }
+  }
+  return kept;
+}
+
+function reuseDrawnReplies(list, kept) {
+  for (const holder of list.querySelectorAll('[data-qc-reuse]')) {
+    const entry = kept.get(Number(holder.getAttribute('data-md-idx')));
+    if (!entry) continue;
+    entry.el.className = holder.className;
+    if (!entry.streaming) streamingRenderers.delete(entry.el);
+    holder.replaceWith(entry.el);
+  }
+  for (const el of list.querySelectorAll('.qc-bubble.qc-md[data-md-idx]:not(.qc-streaming)')) {
+    const msg = chatStore.get().messages[Number(el.getAttribute('data-md-idx'))];
+    if (msg) drawnText.set(el, msg.content);
+  }
+}
+
 // Redraws the message list, or the whole chat content when the list is
 // missing (nothing when the chat panel is not shown).
 export function redrawList() {
@@ -95,11 +142,17 @@ export function redrawList() {
     return;
   }
   const s = chatStore.get();
+  const kept = drawnReplies(list, s.messages);
   list.innerHTML = messageListMarkup(s.messages, s.loadingConversation, {
     participantId: s.liveMyParticipantId,
     modelName,
     now: Date.now(),
+    reuse: (i, msg) => {
+      const entry = kept.get(i);
+      return Boolean(entry && (entry.streaming ? msg.streaming : !msg.streaming && entry.text === msg.content));
+    },
   });
+  reuseDrawnReplies(list, kept);
   fillStreamingBubble(list);
   bindWorkLogs(list);
   callChatHook('sponsoredImpressions', list);
@@ -124,7 +177,10 @@ function flush() {
   scrollListToEnd(list);
 }
 
-export function schedulePatch(part) {
+// `text`: the piece a "delta" added, taken by the streaming bubble at once
+// (its settled pieces are rendered now, drawn with the next frame).
+export function schedulePatch(part, text) {
+  if (part === 'content' && typeof text === 'string' && streamingBubble?.el.isConnected) streamingBubble.renderer.append(text);
   pendingParts.add(part);
   if (frame === null) frame = requestAnimationFrame(flush);
 }

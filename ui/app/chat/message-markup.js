@@ -113,7 +113,7 @@ function assistantRow(msg, i, ctx) {
   if (msg.streaming) {
     const live = !msg.content;
     let body = thinkingMarkup(msg, live);
-    if (msg.content) body += `<div class="qc-bubble qc-md qc-streaming" ${MARKDOWN_HOST_ATTR}></div>`;
+    if (msg.content) body += `<div class="qc-bubble qc-md qc-streaming" data-md-idx="${i}"${ctx.reuse?.(i, msg) ? ' data-qc-reuse' : ''} ${MARKDOWN_HOST_ATTR}></div>`;
     else if (!msg.reasoning && !msg.working && !(msg.work && msg.work.length)) body += `<div class="qc-bubble">${TYPING}</div>`;
     body += workMarkup(msg, i, live, ctx.now);
     body += workingMarkup(msg);
@@ -121,7 +121,10 @@ function assistantRow(msg, i, ctx) {
     return `<div class="qc-row assistant" data-msg-idx="${i}"><div class="qc-ai-wrap">${body}</div></div>`;
   }
   let body = thinkingMarkup(msg, false);
-  body += `<div class="qc-bubble qc-md" ${MARKDOWN_HOST_ATTR}>${renderMarkdown(msg.content || '')}</div>`;
+  // A reply already drawn with this text keeps its element (list-view.js).
+  body += ctx.reuse?.(i, msg)
+    ? `<div class="qc-bubble qc-md" data-md-idx="${i}" data-qc-reuse ${MARKDOWN_HOST_ATTR}></div>`
+    : `<div class="qc-bubble qc-md" data-md-idx="${i}" ${MARKDOWN_HOST_ATTR}>${renderMarkdown(msg.content || '')}</div>`;
   body += workMarkup(msg, i, false, ctx.now);
   body += `<div class="qc-reply-foot">${replyActions(msg, i)}${modelChip(msg, ctx)}${costPill(msg)}</div>`;
   body += cardsMarkup(FINAL_CARDS, msg, i);
@@ -133,7 +136,7 @@ export function emptyListMarkup(loading) {
   return '<div class="qc-empty"><i class="bi bi-chat-dots"></i><div>Ask Corvane anything — try "list my files".</div></div>';
 }
 
-// ctx: {participantId, modelName(id), now}.
+// ctx: {participantId, modelName(id), now, reuse(index, msg) -> the reply's drawn element stays}.
 export function messageListMarkup(messages, loading, ctx) {
   if (!messages.length) return emptyListMarkup(loading);
   return messages.map((m, i) => (m.role === 'user' ? userRow(m, i, ctx) : assistantRow(m, i, ctx))).join('');

@@ -9,7 +9,7 @@
 //
 // Effects:
 //   {type: 'render'}                      redraw the message list
-//   {type: 'patch', part}                 patch the streaming 'content', 'reasoning' or 'work' in place
+//   {type: 'patch', part, text?}          patch the streaming 'content' (text: the piece added), 'reasoning' or 'work' in place
 //   {type: 'cancelPatches'}               drop a patch still waiting for a frame
 //   {type: 'stream', reqId, body}         open the stream command
 //   {type: 'cancel', reqId}               cancel a stream command
@@ -286,7 +286,7 @@ const STREAM_EVENTS = {
     if (!reply?.streaming || !text) return { state: s, effects: [] };
     const redraw = !reply._streamedAny || Boolean(reply.working);
     s = withLast(s, { working: null, content: (reply.content || '') + text, _streamedAny: true });
-    return { state: s, effects: [redraw ? { type: 'render' } : { type: 'patch', part: 'content' }] };
+    return { state: s, effects: [redraw ? { type: 'render' } : { type: 'patch', part: 'content', text }] };
   },
 
   tool(s, reqId, d) {

@@ -60,7 +60,7 @@ function cancelStream(reqId) {
 
 const EFFECTS = {
   render: () => redrawList(),
-  patch: (e) => schedulePatch(e.part),
+  patch: (e) => schedulePatch(e.part, e.text),
   cancelPatches: () => cancelPatches(),
   stream: (e) => openStream(e.reqId, e.body),
   cancel: (e) => cancelStream(e.reqId),

@@ -5,6 +5,7 @@
 import DOMPurify from 'dompurify';
 import { Marked } from 'marked';
 import { MARKDOWN_HOST_ATTR } from './markup.js';
+import { markdownPieces } from './markdown-blocks.js';
 import { escapeHtml } from './text.js';
 
 export function sanitizeRenderedHtml(html) {
@@ -63,11 +64,12 @@ function purifyMarkdownHtml(html) {
 }
 
 // Markdown text to safe HTML, line breaks kept; the escaped text when
-// anything fails.
+// anything fails. A long text is parsed piece by piece (same result): the
+// library's time grows with the square of its input in WebKit.
 export function renderMarkdown(text) {
   const source = typeof text === 'string' ? text : String(text ?? '');
   try {
-    return purifyMarkdownHtml(blockMarked.parse(source));
+    return purifyMarkdownHtml(markdownPieces(source).map((piece) => blockMarked.parse(piece)).join(''));
   } catch {
     return escapeHtml(source);
   }

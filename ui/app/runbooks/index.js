@@ -15,6 +15,7 @@ import {
 import { closeRunbookDialog, runbookDialogOpen } from './dialog.js';
 import { callRunbookHook } from './hooks.js';
 import { injectRunbookStyles } from './style.js';
+import { onConnectedAppsChanged } from './templates.js';
 import { editingListeners, newRunbookForInbox, onEditingChange, onEditingClick } from './editing.js';
 
 export { runbookStore, pending as runbookPending };
@@ -157,6 +158,8 @@ register({
       return switchPanel('runbooks');
     },
     runbooksStopDetailTimers: stopTimers,
+    // A connected app arrived: an open template dialog updates its app chips.
+    rbkAppsChanged: onConnectedAppsChanged,
   },
   panels: {
     runbooks: { render: renderPanel, load: boot, leave: () => { stopTimers(); closeInboxPopover(); } },

@@ -83,6 +83,7 @@ test('a streamed reply of 2,000 deltas is patched in place at most once a frame 
   const seen = await page.evaluate(([id, rest]) => new Promise((resolve) => {
     const list = document.getElementById('qc-messages');
     const bubble = list.querySelector('.qc-streaming');
+    window.__streamBubble = bubble;
     const rows = [...list.children];
     const stats = { frames: 0, patches: 0, maxChanges: 0, listChanges: 0 };
     let counting = true;
@@ -131,6 +132,7 @@ test('a streamed reply of 2,000 deltas is patched in place at most once a frame 
   const final = await page.evaluate(() => {
     const bubble = document.querySelector('#qc-messages .qc-row.assistant .qc-bubble.qc-md');
     return {
+      kept: bubble === window.__streamBubble,
       streaming: document.querySelectorAll('.qc-streaming').length,
       h2: bubble.querySelector('h2')?.textContent,
       items: [...bubble.querySelectorAll('ul li')].map((li) => li.textContent),
@@ -144,7 +146,7 @@ test('a streamed reply of 2,000 deltas is patched in place at most once a frame 
     };
   });
   assert.deepEqual(final, {
-    streaming: 0, h2: 'Trip plan', items: ['Day 1: museums', 'Day 2: hiking'], cells: ['Lyon', '2', 'Nice', '3'],
+    kept: true, streaming: 0, h2: 'Trip plan', items: ['Day 1: museums', 'Day 2: hiking'], cells: ['Lyon', '2', 'Nice', '3'],
     code: 'const total = 2 + 3;\n', cost: '$0.0050', chip: 'Model: openai/gpt-5', thoughts: 'Thoughts', work: 'Work', send: 'Send',
   });
   await shot(page, 'chat-reply-dark');
@@ -157,13 +159,14 @@ test('a reply with handlers, script links and relative links renders inert', asy
   const before = page.url();
   await emitAll(page, stream.requestId, [['delta', {
     text: 'See <img src=x onerror="window.__pwned=1"> [run](javascript:window.__pwned=2) [rel](settings.html) '
-      + '[docs](https://example.com/docs) <a href="corvane://auth/callback?code=1">cb</a> <form action="https://e.x"><button id="fb">go</button></form>',
+      + '[docs](https://example.com/docs) <a href="corvane://auth/callback?code=1">cb</a> <form action="https://e.x"><button id="fb">go</button></form>'
+      + '<a href="https://example.com/t" target="_top" data-qc-model="x">t</a><style>body{display:none}</style><iframe src="https://e.x"></iframe>',
   }], ['done', {}]]);
   stream.settle(null);
   await settle();
   const links = await page.$$eval('#qc-messages .qc-md a', (as) => as.map((a) => [a.textContent, a.getAttribute('href'), a.getAttribute('rel')]));
-  assert.deepEqual(links, [['run', null, null], ['rel', null, null], ['docs', 'https://example.com/docs', 'noopener noreferrer'], ['cb', null, null]]);
-  assert.equal(await page.$$eval('#qc-messages [onerror], #qc-messages form, #qc-messages #fb', (els) => els.length), 0);
+  assert.deepEqual(links, [['run', null, null], ['rel', null, null], ['docs', 'https://example.com/docs', 'noopener noreferrer'], ['cb', null, null], ['t', 'https://example.com/t', 'noopener noreferrer']]);
+  assert.equal(await page.$$eval('#qc-messages [onerror], #qc-messages form, #qc-messages #fb, #qc-messages style, #qc-messages iframe, #qc-messages [target], #qc-messages .qc-md [data-qc-model]', (els) => els.length), 0);
   for (const text of ['run', 'rel', 'cb', 'docs']) await page.click(`#qc-messages .qc-md a:text-is("${text}")`);
   await settle();
   assert.equal(page.url(), before);

@@ -1,5 +1,5 @@
 // The Settings page's rules and cards against a scripted bridge.
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
   dashboardUrl, groupSettingsProblem, isSixDigitCode, phoneSettingsOf, textingNumberOf, triggerPhraseOf, updateRowState,
   verifiedEmailsOf, verifiedNumberOf,
@@ -93,5 +93,36 @@ describe('the e-mail card', () => {
     for (let i = 0; i < 5; i++) await flush();
     const removal = bridge.callsOf('theme_request').find((c) => c.args.args.path === '/app/notification-emails/remove');
     expect(removal.args.args.body).toEqual({ id: 41 });
+  });
+});
+
+describe('the markup Settings generates', () => {
+  // Loading every feature takes a while on a busy machine.
+  beforeAll(async () => {
+    await import('../../app/shell/feature.js');
+    await import('../../app/features.js');
+  }, 60_000);
+
+  it('calls only handlers that some feature owns', async () => {
+    const { handlerOwner } = await import('../../app/core/registry.js');
+    const { pageState } = await import('../../app/core/state.js');
+    const { settingsPanelMarkup } = await import('../../app/settings/page.js');
+    const { shortcutsPanelMarkup } = await import('../../app/settings/shortcuts.js');
+    const { phoneCardMarkup } = await import('../../app/settings/phone-card.js');
+    const { emailCardMarkup } = await import('../../app/settings/email-card.js');
+    const markup = [];
+    for (const platform of ['linux', 'macos', 'windows']) {
+      pageState.appInfo = { platform, version: '1', arch: 'x86_64', base_url: 'https://app.example' };
+      markup.push(settingsPanelMarkup(), shortcutsPanelMarkup());
+    }
+    markup.push(phoneCardMarkup({ numbers: [{ id: 1, phone_e164: '+1', verified: true }] }), phoneCardMarkup({}));
+    markup.push(emailCardMarkup([{ id: 1, email: 'a@b.c', verified: true }]));
+    const names = new Set();
+    for (const [, code] of markup.join('').matchAll(/\son[a-z]+="([^"]*)"/g)) {
+      for (const [, name] of code.matchAll(/(?<![\w$.])([A-Za-z_$][\w$]*)\s*\(/g)) names.add(name);
+    }
+    expect(names.size).toBeGreaterThan(20);
+    expect([...names].filter((n) => !handlerOwner(n))).toEqual([]);
+    pageState.appInfo = null;
   });
 });
