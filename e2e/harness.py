@@ -538,6 +538,22 @@ class Program:
 
 
 # -- the tray menu over D-Bus (com.canonical.dbusmenu) -------------------------------
+def drag_files_onto_window(desktop, program, files):
+    """Drags `files` (as a text/uri-list) from a small source window at the
+    top left onto the middle of the program's window, with the pointer."""
+    src = desktop.spawn(["/usr/bin/python3", os.path.join(ROOT, "e2e", "drag_source.py"), "10", "10"] + list(files),
+                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    check(src.stdout.readline().strip() == "ready", "the drag source did not start")
+    time.sleep(0.3)
+    rect = program.window_rect()
+    cx, cy = rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2
+    for step in (["mousemove", "60", "50"], ["mousedown", "1"], ["mousemove", "80", "70"],
+                 ["mousemove", "200", "200"], ["mousemove", str(cx - 10), str(cy)], ["mousemove", str(cx), str(cy)],
+                 ["mouseup", "1"]):
+        desktop.xdotool(*step)
+        time.sleep(0.2)
+
+
 def tray_menu(desktop):
     """{label: item id} of the tray menu, read from the item's exported menu."""
     path = "/MenuBar"

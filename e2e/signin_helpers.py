@@ -89,3 +89,25 @@ def saved_local_storage(desktop):
         finally:
             conn.close()
     return {k: v.decode("utf-16-le") if isinstance(v, bytes) else v for k, v in rows}
+
+
+# -- a signed-in program without the browser round ---------------------------------------
+SIGNED_IN_RECORD = {"v": 3, "accessToken": "e2e-access", "refreshToken": "e2e-refresh",
+                    "accessTokenExpiresAt": 4070912400000, "refreshTokenExpiresAt": 4073500800000,
+                    "user": {"email": "demo@corvane.test"}}
+
+
+def launch_signed_in(desktop, local_storage=None):
+    """Launches the program with a stored session (in the protected store) and
+    the given local-storage settings, and waits for the app screen."""
+    import json
+    from screens import wait_screen
+    p = desktop.launch()
+    wait_screen(p, "auth")
+    p.invoke("plugin:store|set", {"key": "bf_desktop_auth_v2", "value": json.dumps(SIGNED_IN_RECORD)})
+    for key, value in (local_storage or {}).items():
+        p.execute("localStorage.setItem(arguments[0], arguments[1])", key, value)
+    p.driver.refresh()
+    p.record_events()
+    wait_screen(p, "app")
+    return p

@@ -7,7 +7,7 @@ import time
 import pytest
 from selenium.webdriver.common.by import By
 
-from harness import APP_ID, BridgeError, click_tray_item, wait_until, tray_menu
+from harness import APP_ID, BridgeError, click_tray_item, drag_files_onto_window, wait_until, tray_menu
 
 
 def expect_rejection(program, cmd, args=None):
@@ -259,24 +259,13 @@ def test_protected_store_without_a_secret_service_lives_in_memory(desktop):
 
 
 def test_files_dropped_on_the_window_reach_the_page(desktop):
-    import subprocess
     p = desktop.launch()
     files = [desktop.path("a file.txt"), desktop.path("b.txt")]
     for f in files:
         with open(f, "w") as out:
             out.write("x")
     # A drag source at the top left, outside the centred window.
-    src = desktop.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "drag_source.py"), "10", "10"]
-                   + files, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    assert src.stdout.readline().strip() == "ready", "the drag source did not start"
-    time.sleep(0.3)
-    rect = p.window_rect()
-    cx, cy = rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2
-    for step in (["mousemove", "60", "50"], ["mousedown", "1"], ["mousemove", "80", "70"],
-                 ["mousemove", "200", "200"], ["mousemove", str(cx - 10), str(cy)], ["mousemove", str(cx), str(cy)],
-                 ["mouseup", "1"]):
-        desktop.xdotool(*step)
-        time.sleep(0.2)
+    drag_files_onto_window(desktop, p, files)
     events = p.wait_events("file-drop", 1, 10)
     assert events[0]["payload"] == {"paths": files}, "file-drop %s" % events
     time.sleep(0.5)

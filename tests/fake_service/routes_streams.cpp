@@ -1,6 +1,7 @@
 // Scripted event streams, and the program-mode stand-in's default streams
-// (the chat's turns are routes_chat.cpp's, the task changes routes_tasks.cpp's):
-//   GET  /app/gleanwire/stream and /app/quick-chat/conversations/{id}/stream
+// (the chat's turns are routes_chat.cpp's, the task changes routes_tasks.cpp's,
+// the Gleanwire feed routes_gleanwire.cpp's):
+//   GET  /app/quick-chat/conversations/{id}/stream
 //        a "ready" event, then a keep-alive comment every 15 s while open
 //   POST /__fake/stream    {"method","path","status","count","event","data",
 //                           "chunk","hold_open","keep_alive_ms"} scripts a
@@ -95,9 +96,7 @@ StreamScript ready_then_keep_alive() {
 }
 
 const RouteRegistrar streams("streams", [](FakeService& s) {
-  serve_event_stream(s, "GET", "/app/gleanwire/stream", ready_then_keep_alive());
   serve_event_stream(s, "GET", "/app/quick-chat/conversations/[A-Za-z0-9-]+/stream", ready_then_keep_alive());
-
 
   s.on("POST", "/__fake/stream", [&s](const httplib::Request& req, httplib::Response& res) {
     auto spec = nlohmann::json::parse(req.body, nullptr, false);

@@ -35,9 +35,36 @@ std::string capture(const std::string& path, const std::string& pattern, int gro
   return m[group].str();
 }
 
+// The team as the stand-in starts: one agent ready on Telegram, one still
+// being set up.
+json initial_agents() {
+  return json::array({
+      {{"id", "agent-1"},
+       {"display_name", "Nova"},
+       {"bot_username", "nova_bot"},
+       {"status", "active"},
+       {"setup_step", "active"},
+       {"agent_id", "ag_1"},
+       {"agent_nickname", "nova"},
+       {"role_slugs", {"generalist", "personal-assistant"}},
+       {"functionality_descriptor", "General helper"}},
+      {{"id", "agent-2"},
+       {"display_name", "Ledger"},
+       {"bot_username", nullptr},
+       {"status", "active"},
+       {"setup_step", "provisioning"},
+       {"agent_id", nullptr},
+       {"agent_nickname", "ledger"},
+       {"role_slugs", {"finance"}},
+       {"functionality_descriptor", "Books and invoices"}},
+  });
+}
+
 struct Workspace {
   std::mutex m;
   int next_id = 1;
+  json agents = initial_agents();
+  std::map<std::string, json> bot_requests;  // request id -> {name, username, roles}
   std::map<std::string, json> notes;  // agent id -> array of notes
   json toolkits = json::array({
       {{"slug", "slack"},
@@ -64,19 +91,10 @@ struct Workspace {
   std::string new_id(const char* prefix) { return std::string(prefix) + "-" + std::to_string(next_id++); }
 };
 
-const json kAgent = {{"id", "agent-1"},
-                     {"display_name", "Nova"},
-                     {"bot_username", "nova_bot"},
-                     {"status", "active"},
-                     {"setup_step", "complete"},
-                     {"agent_id", "ag_1"},
-                     {"agent_nickname", "nova"},
-                     {"role_slugs", {"assistant"}},
-                     {"functionality_descriptor", "General helper"}};
-
 void add_agent_routes(FakeService& s, const std::shared_ptr<Workspace>& w) {
-  s.on("GET", "/desktop/agents", [](const httplib::Request&, httplib::Response& res) {
-    send_json(res, {{"ok", true}, {"agents", json::array({kAgent})}});
+  s.on("GET", "/desktop/agents", [w](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(w->m);
+    send_json(res, {{"ok", true}, {"agents", w->agents}});
   });
   s.on("GET", "/app/team/agents/[^/]+/notes", [w](const httplib::Request& req, httplib::Response& res) {
     std::string agent = capture(req.path, "/app/team/agents/([^/]+)/notes");
@@ -118,24 +136,79 @@ void add_agent_routes(FakeService& s, const std::shared_ptr<Workspace>& w) {
     }
     send_json(res, {{"error", "Note not found"}}, 404);
   });
-  for (const char* action : {"reset", "repair", "instance/reboot", "repurpose"}) {
+  for (const char* action : {"reset", "repair", "instance/reboot"}) {
     s.on("POST", std::string("/app/team/agents/[^/]+/") + action,
          [](const httplib::Request&, httplib::Response& res) { send_json(res, {{"ok", true}}); });
   }
-  s.on("POST", "/app/team/agents/[^/]+/destroy", [](const httplib::Request& req, httplib::Response& res) {
+  s.on("POST", "/app/team/agents/[^/]+/repurpose", [w](const httplib::Request& req, httplib::Response& res) {
+    std::string id = capture(req.path, "/app/team/agents/([^/]+)/repurpose");
     json body = parse_body(req);
+    std::lock_guard l(w->m);
+    for (auto& a : w->agents) {
+      if (a["id"] != id) continue;
+      if (body.contains("agentName") && body["agentName"].is_string()) a["display_name"] = body["agentName"];
+      if (body.contains("roleSlugs") && body["roleSlugs"].is_array()) a["role_slugs"] = body["roleSlugs"];
+      if (body.contains("functionalityDescriptor") && body["functionalityDescriptor"].is_string())
+        a["functionality_descriptor"] = body["functionalityDescriptor"];
+      send_json(res, {{"ok", true}, {"agent", a}});
+      return;
+    }
+    send_json(res, {{"error", "Agent not found"}}, 404);
+  });
+  s.on("POST", "/app/team/agents/[^/]+/destroy", [w](const httplib::Request& req, httplib::Response& res) {
+    std::string id = capture(req.path, "/app/team/agents/([^/]+)/destroy");
+    json body = parse_body(req);
+    std::lock_guard l(w->m);
+    auto& list = w->agents;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if ((*it)["id"] == id) {
+        list.erase(it);
+        break;
+      }
+    }
     send_json(res, {{"ok", true}, {"immediate", body.value("destroyImmediately", true)}});
   });
 }
 
 void add_managed_bot_routes(FakeService& s, const std::shared_ptr<Workspace>& w) {
-  s.on("POST", "/app/managed-bots/requests", [w](const httplib::Request&, httplib::Response& res) {
+  // A request completes at its first poll: the new agent joins the team.
+  s.on("POST", "/app/managed-bots/requests", [w, &s](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_body(req);
     std::lock_guard l(w->m);
-    send_json(res, {{"ok", true}, {"request_id", w->new_id("req")}, {"status", "pending"}}, 201);
+    std::string id = w->new_id("req");
+    w->bot_requests[id] = body;
+    send_json(res, {{"ok", true},
+                    {"request_id", id},
+                    {"status", "pending"},
+                    {"creation_link", s.url() + "/__fake/telegram/newbot?request=" + id}},
+              201);
   });
-  s.on("GET", "/app/managed-bots/requests/.+", [](const httplib::Request& req, httplib::Response& res) {
+  // Where the creation link leads in a browser: Telegram's part, done.
+  s.on("GET", "/__fake/telegram/newbot", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<!doctype html><title>Bot created</title><p>The stand-in created the bot. Return to Corvane.</p>",
+                    "text/html");
+  });
+  s.on("GET", "/app/managed-bots/requests/.+", [w](const httplib::Request& req, httplib::Response& res) {
     std::string id = capture(req.path, "/app/managed-bots/requests/(.+)");
-    send_json(res, {{"id", id}, {"status", "completed"}, {"team_agent", kAgent}, {"error_message", nullptr}});
+    std::lock_guard l(w->m);
+    auto it = w->bot_requests.find(id);
+    if (it == w->bot_requests.end()) {
+      send_json(res, {{"id", id}, {"status", "error"}, {"team_agent", nullptr}, {"error_message", "Unknown request"}});
+      return;
+    }
+    const json& b = it->second;
+    json agent = {{"id", w->new_id("agent")},
+                  {"display_name", b.value("agentName", "New agent")},
+                  {"bot_username", b.value("suggestedUsername", "new_bot")},
+                  {"status", "active"},
+                  {"setup_step", "active"},
+                  {"agent_id", w->new_id("ag")},
+                  {"agent_nickname", b.value("agentName", "")},
+                  {"role_slugs", b.value("roleSlugs", json::array())},
+                  {"functionality_descriptor", b.value("functionalityDescriptor", "")}};
+    w->agents.push_back(agent);
+    w->bot_requests.erase(it);
+    send_json(res, {{"id", id}, {"status", "completed"}, {"team_agent", agent}, {"error_message", nullptr}});
   });
 }
 

@@ -7,7 +7,9 @@ import { closestGenerated } from '../core/markup.js';
 import { panelKey } from '../shell/panels.js';
 import { loadAgents, agentStore } from './store.js';
 import { onTelegramAndAgentMenus } from './clicks.js';
-import { renderAgentsPanel, renderAgentsList, refreshAgents, toggleAgentMenu, closeAgentMenus } from './agents-panel.js';
+import {
+  renderAgentsPanel, renderAgentsList, refreshAgents, toggleAgentMenu, closeAgentMenus, rerenderAgentsIfShown,
+} from './agents-panel.js';
 import {
   openRepurposeModal, submitRepurpose, confirmDestroyAgent, confirmRepairAgent, confirmResetAgent, confirmRebootAgent,
   toggleRoleChip,
@@ -53,6 +55,13 @@ function onAgentsClick(e) {
   }
   return false;
 }
+
+// The panels follow the store: a load that ends after the panel was shown
+// still reaches it.
+agentStore.subscribe((state, previous) => {
+  if (state.agents !== previous.agents) rerenderAgentsIfShown();
+  if (state.inboxItems !== previous.inboxItems) rerenderInboxIfShown();
+});
 
 let inputWired = false;
 

@@ -1,7 +1,8 @@
 // The Gleanwire feed panel and its header dropdown. Rows are keyed by item
 // id, so a live item or a reload touches only the rows that changed.
-import * as chat from '../chat/index.js';
 import { escapeHtml, relativeTime } from '../core/text.js';
+import { renderInlineMarkdown } from '../core/sanitize.js';
+import { MARKDOWN_HOST_ATTR } from '../core/markup.js';
 import { gleanwireRequest } from '../core/proxy.js';
 import { openGenericConfirm } from '../core/modal.js';
 import { patchKeyed, setMarkup } from '../core/keyed-list.js';
@@ -11,11 +12,11 @@ import { feedIcon, DROPDOWN_LIMIT } from './feed-rules.js';
 import { feedStore, feedPath, loadFeed, markFeedSeen, setFeedViews } from './feed.js';
 import { itemFromDataset, openGleanwireItem } from './feed-open.js';
 
-// The preview is Markdown: rendered by the chat's inline renderer (which
-// sanitises), or shown as text until it is there.
+// The preview is the service's Markdown, rendered sanitised and marked as
+// rendered content, so the page's delegated clicks ignore what it carries.
 function previewMarkup(text) {
   if (!text) return '';
-  return typeof chat.renderInlineMarkdown === 'function' ? chat.renderInlineMarkdown(String(text)) : escapeHtml(text);
+  return `<span ${MARKDOWN_HOST_ATTR}>${renderInlineMarkdown(String(text))}</span>`;
 }
 
 function itemBody(item, cls) {

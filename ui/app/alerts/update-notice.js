@@ -2,7 +2,7 @@
 // dot on the Settings button, and the toast that installs it through the
 // native updater (which verifies the package before it replaces anything).
 import { invoke } from '../bridge.js';
-import { showToast } from '../core/toast.js';
+import { showToast, toastContainer } from '../core/toast.js';
 import { applyUpdateCheck, createUpdateState, toastAction, updateLine, UPDATE_CHECK_INTERVAL_MS } from './update-rules.js';
 
 let state = createUpdateState();
@@ -12,17 +12,6 @@ export const updateState = () => state;
 
 export function renderUpdateDot() {
   document.getElementById('update-dot')?.classList.toggle('hidden', !state.available);
-}
-
-function toastContainer() {
-  let box = document.getElementById('notif-container');
-  if (!box) {
-    box = document.createElement('div');
-    box.id = 'notif-container';
-    box.className = 'notif-container';
-    document.body.appendChild(box);
-  }
-  return box;
 }
 
 function fadeOut(toast) {

@@ -1,12 +1,20 @@
-// The panel the app screen opens with.
-import { readSetting } from '../core/storage.js';
+// The panel the app screen opens with: the one a feature names (the user's
+// start-up choice), else the chat.
+import { hooks, panel } from '../core/registry.js';
 import { switchPanel } from '../shell/panels.js';
 
-export const STARTUP_PANELS = ['quickChat', 'agents', 'inbox', 'tasks', 'pages', 'files'];
+export const DEFAULT_STARTUP_PANEL = 'quickChat';
 
 export function readStartupPanel() {
-  const value = readSetting('cv_startup_panel');
-  return STARTUP_PANELS.includes(value) ? value : 'quickChat';
+  for (const named of hooks('startupPanel')) {
+    try {
+      const value = named();
+      if (typeof value === 'string' && value) return value;
+    } catch {
+      /* the default stands */
+    }
+  }
+  return DEFAULT_STARTUP_PANEL;
 }
 
 export function enterStartupPanel() {

@@ -20,6 +20,7 @@
 //       appScreen(),         // each time the app screen is shown
 //       signedOut(),         // the session ended: drop what belonged to it
 //       tick(now),           // the page's one-second ticker
+//       startupPanel(),      // the panel the app screen opens with (the first feature that names one)
 //     },
 //   });
 //
@@ -33,7 +34,7 @@ const panelTable = new Map(); // panel name -> {render, load, leave, feature}
 const eventTable = new Map(); // event name -> {handler, feature}
 
 const FEATURE_KEYS = new Set(['name', 'handlers', 'panels', 'keys', 'closers', 'clicks', 'events', 'deepLinks', 'services', 'hooks']);
-const HOOK_NAMES = new Set(['boot', 'sessionCheck', 'signedIn', 'appScreen', 'signedOut', 'tick']);
+const HOOK_NAMES = new Set(['boot', 'sessionCheck', 'signedIn', 'appScreen', 'signedOut', 'tick', 'startupPanel']);
 
 function fail(feature, what) {
   throw new TypeError(`feature ${feature}: ${what}`);

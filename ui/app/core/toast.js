@@ -5,7 +5,9 @@ const SYMBOLS = { success: '✓', error: '✕', info: '›', warn: '⚠' };
 const DEFAULT_DURATION_MS = 3500;
 const FADE_MS = 300;
 
-function container() {
+// The toast column, made on first use; other toast-like notices (the
+// update toast) go in it too.
+export function toastContainer() {
   let box = document.getElementById('notif-container');
   if (!box) {
     box = document.createElement('div');
@@ -49,7 +51,7 @@ export function showToast(text, kind = 'info', options = {}) {
       }
     });
   }
-  container().appendChild(toast);
+  toastContainer().appendChild(toast);
   const duration = typeof opts.durationMs === 'number' && Number.isFinite(opts.durationMs) ? opts.durationMs : DEFAULT_DURATION_MS;
   setTimeout(() => {
     if (removed) return;

@@ -88,11 +88,21 @@ export function handleVaultrySearch(value) {
   reloadSoon();
 }
 
+// An empty date input shows a date pattern the web view fills with today;
+// it is greyed so that it does not read as a filter.
+function markEmptyDates() {
+  for (const id of ['vaultry-date-from', 'vaultry-date-to']) {
+    const el = document.getElementById(id);
+    if (el) el.classList.toggle('is-empty', !el.value);
+  }
+}
+
 export function handleVaultryDateFilter() {
   filesStore.set({
     vaultryDateFrom: document.getElementById('vaultry-date-from')?.value || '',
     vaultryDateTo: document.getElementById('vaultry-date-to')?.value || '',
   });
+  markEmptyDates();
   reloadSoon();
 }
 
@@ -118,6 +128,7 @@ export function clearVaultryFilters() {
     const el = document.getElementById(id);
     if (el) el.value = '';
   }
+  markEmptyDates();
   return reloadFromFirstPage();
 }
 

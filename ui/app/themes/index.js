@@ -9,7 +9,7 @@ import {
 import { readColorInput } from './theme-section.js';
 import { fontMenuCloser } from './font-picker.js';
 import { cvDesktopAdvancedSave, cvDesktopToggleModelCost } from './advanced.js';
-import { setStartupPanel } from './startup.js';
+import { readStartupPanel, setStartupPanel } from './startup.js';
 
 register({
   name: 'themes',
@@ -26,6 +26,7 @@ register({
   },
   closers: [fontMenuCloser],
   hooks: {
+    startupPanel: readStartupPanel,
     appScreen() {
       applyStoredTheme();
       reconcileTheme();
