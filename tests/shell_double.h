@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,11 @@ class ShellDouble : public Shell {
   std::optional<std::string> app_data;  // app_data_dir() answer
   std::vector<std::string> deep_links;
   bool answer_questions = false;        // ask() answer
+  // The page's plug-in calls.
+  bool dialog_answer = false;                              // present_dialog() answer
+  std::optional<std::vector<std::string>> chosen_files;    // choose_files() answer; nothing: cancelled
+  Status store_result;                                     // of every store call
+  std::map<std::string, std::string> store;
 
   Status emit(std::string_view event, const std::string& payload) override {
     std::lock_guard l(m_);
@@ -76,6 +82,40 @@ class ShellDouble : public Shell {
   void exit(int code) override { record("exit " + std::to_string(code)); }
   void restart() override { record("restart"); }
 
+  void present_dialog(const PageDialog& d, std::function<void(bool)> done) override {
+    record(std::string(d.question ? "page ask " : "page message ") + d.title + ": " + d.message);
+    {
+      std::lock_guard l(m_);
+      page_dialogs_.push_back(d);
+    }
+    done(dialog_answer);
+  }
+  void choose_files(const FileDialog& d, std::function<void(std::optional<std::vector<std::string>>)> done) override {
+    record("choose " + d.title);
+    {
+      std::lock_guard l(m_);
+      file_dialogs_.push_back(d);
+    }
+    done(chosen_files);
+  }
+  void start_window_drag() override { record("drag"); }
+  void store_get(const std::string& key, std::function<void(Outcome<std::optional<std::string>>)> done) override {
+    record("store get " + key);
+    if (!store_result.ok()) return done(store_result.failure());
+    auto it = store.find(key);
+    done(it == store.end() ? std::optional<std::string>() : std::optional<std::string>(it->second));
+  }
+  void store_set(const std::string& key, const std::string& value, std::function<void(Status)> done) override {
+    record("store set " + key);
+    if (store_result.ok()) store[key] = value;
+    done(store_result);
+  }
+  void store_delete(const std::string& key, std::function<void(Status)> done) override {
+    record("store delete " + key);
+    if (store_result.ok()) store.erase(key);
+    done(store_result);
+  }
+
   std::vector<EmittedEvent> events() const {
     std::lock_guard l(m_);
     return events_;
@@ -113,6 +153,14 @@ class ShellDouble : public Shell {
     std::lock_guard l(m_);
     return shortcut_;
   }
+  std::vector<PageDialog> page_dialogs() const {
+    std::lock_guard l(m_);
+    return page_dialogs_;
+  }
+  std::vector<FileDialog> file_dialogs() const {
+    std::lock_guard l(m_);
+    return file_dialogs_;
+  }
 
  private:
   void record(std::string a) {
@@ -126,6 +174,8 @@ class ShellDouble : public Shell {
   std::vector<std::string> actions_;
   TraySpec tray_;
   std::function<void(bool)> shortcut_;
+  std::vector<PageDialog> page_dialogs_;
+  std::vector<FileDialog> file_dialogs_;
 };
 
 }  // namespace corvane::testing

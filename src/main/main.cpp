@@ -95,11 +95,9 @@ int main(int argc, char** argv) {
   auto* dispatcher = new Dispatcher(*app, all_commands());
 
   shell.set_handlers(gtk::ShellHandlers{
-      .command =
-          [dispatcher](const std::string& name, json args, gtk::Reply reply) {
-            if (!dispatcher->dispatch(Call{name, std::move(args)}, reply)) reply(false, command_not_found(name));
-            return true;
-          },
+      .command = [dispatcher](const std::string& name, json args, Reply reply) {
+        return dispatcher->dispatch(Call{name, std::move(args)}, reply);
+      },
       .setup = [app](const std::vector<std::string>& argv) { setup_app(*app, argv); },
       .close_requested =
           [app](const std::string& label) {

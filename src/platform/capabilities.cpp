@@ -90,8 +90,4 @@ std::string plugin_not_supported_text(std::string_view cmd) {
   return std::string(cmd) + " is not supported on this platform";
 }
 
-std::string bridge_refused_text() {
-  return "Refused: the bridge answers only the top frame of the program's own page";
-}
-
 }  // namespace corvane

@@ -25,6 +25,5 @@ std::size_t admitted_operation_count();
 // Rejection texts.
 std::string plugin_refused_text(std::string_view cmd);
 std::string plugin_not_supported_text(std::string_view cmd);
-std::string bridge_refused_text();
 
 }  // namespace corvane

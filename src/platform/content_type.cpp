@@ -1,6 +1,6 @@
 #include "platform/content_type.h"
 
-#include <gio/gio.h>
+#include "platform/glib_handles.h"
 
 namespace corvane {
 
@@ -21,16 +21,10 @@ std::string content_type_for_name(std::string_view file_name) {
   if (probe.find('\0') != std::string::npos) return kUnknown;
 
   gboolean uncertain = FALSE;
-  gchar* type = g_content_type_guess(probe.c_str(), nullptr, 0, &uncertain);
-  std::string out = kUnknown;
-  if (type && !g_content_type_is_unknown(type)) {
-    if (gchar* mime = g_content_type_get_mime_type(type)) {
-      out = mime;
-      g_free(mime);
-    }
-  }
-  g_free(type);
-  return out;
+  GText type(g_content_type_guess(probe.c_str(), nullptr, 0, &uncertain));
+  if (!type || g_content_type_is_unknown(type.get())) return kUnknown;
+  GText mime(g_content_type_get_mime_type(type.get()));
+  return mime ? mime.get() : kUnknown;
 }
 
 }  // namespace corvane

@@ -1,6 +1,5 @@
 #include "platform/folder_watcher.h"
 
-#include <glib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -14,6 +13,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "platform/glib_handles.h"
 
 namespace corvane {
 namespace {
@@ -288,10 +289,8 @@ Status FolderWatcher::unwatch(const std::string& path) {
 bool is_valid_text(std::string_view bytes) { return g_utf8_validate(bytes.data(), bytes.size(), nullptr); }
 
 std::string text_lossy(std::string_view bytes) {
-  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string out(valid);
-  g_free(valid);
-  return out;
+  GText valid(g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size())));
+  return valid.get();
 }
 
 }  // namespace corvane

@@ -1,7 +1,9 @@
 // The desktop shell layer: everything the program needs of the desktop.
 // The GTK backend (platform/gtk) serves the real program; tests use a
 // recording double. Methods marked "any thread" may be called from worker
-// threads; the backend hands the work to the main loop itself.
+// threads; the backend hands the work to the main loop itself. The page's
+// own plug-in calls (plugin_calls.h) reach the desktop through the methods
+// at the end.
 #pragma once
 #include <functional>
 #include <optional>
@@ -40,6 +42,30 @@ struct QuestionDialog {
   std::string message;
   std::string yes_label = "Yes";
   std::string no_label = "No";
+};
+
+// A message box the page asks for: one button, or two when it asks.
+struct PageDialog {
+  std::string title;
+  std::string message;
+  DialogKind kind = DialogKind::info;
+  bool question = false;
+  std::string ok_label = "OK";      // the yes button of a question
+  std::string cancel_label = "No";  // a question's other button
+};
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot, any letter case; "*" is every file
+};
+
+struct FileDialog {
+  enum class Mode { open, open_folder, save };
+  Mode mode = Mode::open;
+  std::string title;
+  bool multiple = false;                // open only
+  std::vector<FileFilter> filters;      // not for folders
+  std::string default_path;             // a folder, or a file (its folder and, to save, its name)
 };
 
 class Shell {
@@ -86,6 +112,23 @@ class Shell {
   // Ends the process with the code / starts the program anew and ends this one.
   virtual void exit(int code) = 0;
   virtual void restart() = 0;
+
+  // ---- for the page's plug-in calls: main thread, never blocking; each
+  // `done` runs once, on the main thread.
+
+  // The page's message box; `done` gets whether the user chose the first
+  // (ok, yes) button.
+  virtual void present_dialog(const PageDialog& dialog, std::function<void(bool accepted)> done) = 0;
+  // The chosen paths, or nothing when the user cancelled.
+  virtual void choose_files(const FileDialog& dialog,
+                            std::function<void(std::optional<std::vector<std::string>> paths)> done) = 0;
+  // Moves window "main" with the pointer, from the last button press on it.
+  virtual void start_window_drag() = 0;
+
+  // The protected per-user store (the page's session record).
+  virtual void store_get(const std::string& key, std::function<void(Outcome<std::optional<std::string>>)> done) = 0;
+  virtual void store_set(const std::string& key, const std::string& value, std::function<void(Status)> done) = 0;
+  virtual void store_delete(const std::string& key, std::function<void(Status)> done) = 0;
 };
 
 }  // namespace corvane

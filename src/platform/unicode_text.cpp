@@ -1,6 +1,6 @@
 #include "platform/unicode_text.h"
 
-#include <glib.h>
+#include "platform/glib_handles.h"
 
 namespace corvane {
 
@@ -20,10 +20,8 @@ std::string map_case(std::string_view text, bool upper) {
     return out;
   }
   auto len = static_cast<gssize>(text.size());
-  gchar* mapped = upper ? g_utf8_strup(text.data(), len) : g_utf8_strdown(text.data(), len);
-  std::string out(mapped);
-  g_free(mapped);
-  return out;
+  GText mapped(upper ? g_utf8_strup(text.data(), len) : g_utf8_strdown(text.data(), len));
+  return mapped.get();
 }
 
 }  // namespace

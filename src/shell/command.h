@@ -20,6 +20,7 @@
 #include "base/json_text.h"
 #include "base/outcome.h"
 #include "base/record.h"
+#include "platform/bridge.h"
 #include "platform/shell.h"
 #include "service/service_client.h"
 #include "shell/runtime.h"
@@ -66,7 +67,7 @@ class Result {
 };
 
 // Answers the page's call exactly once: ok with JSON text, or an error string.
-using Responder = std::function<void(bool ok, const std::string& text)>;
+using Responder = Reply;
 
 enum class Kind {
   sync,          // answered on the calling (main) thread before dispatch returns

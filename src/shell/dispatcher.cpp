@@ -10,8 +10,6 @@ std::string argument_error(std::string_view key, std::string_view command, const
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + detail;
 }
 
-std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
-
 Dispatcher::Dispatcher(App& app, std::vector<Command> table) : app_(app), table_(std::move(table)) {
   for (const Command& c : table_) {
     if (!by_name_.emplace(c.name, &c).second) throw std::logic_error("command listed twice: " + std::string(c.name));

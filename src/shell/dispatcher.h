@@ -25,7 +25,4 @@ class Dispatcher {
   std::unordered_map<std::string_view, const Command*> by_name_;
 };
 
-// The shell's rejection of a name no command has.
-std::string command_not_found(std::string_view name);
-
 }  // namespace corvane

@@ -112,9 +112,10 @@ const RouteRegistrar mcp("mcp", [](FakeService& s) {
              dropped.push_back({{"name", name}, {"reason", "Only remote https servers can be added"}});
              continue;
            }
-           Server srv{"mcp" + std::to_string(st.next++),
-                      {{"name", name}, {"url", url}, {"transport", "http"},
-                       {"headers", one.contains("headers") && one["headers"].is_object() ? one["headers"] : json::object()}}};
+           Server srv;
+           srv.id = "mcp" + std::to_string(st.next++);
+           srv.config = {{"name", name}, {"url", url}, {"transport", "http"},
+                         {"headers", one.contains("headers") && one["headers"].is_object() ? one["headers"] : json::object()}};
            st.servers.push_back(srv);
            created.push_back(srv.id);
          }

@@ -20,28 +20,34 @@
 namespace corvane::gtk {
 
 std::string gerror_text(GError* error) {
-  if (!error) return "unknown error";
-  std::string text = error->message ? error->message : "unknown error";
-  g_error_free(error);
-  return text;
+  GErrorHandle owned(error);
+  return error_text(error);
 }
 
-GtkShell::Impl::Impl(ShellOptions o) : options(std::move(o)) {}
+GtkShell::Impl::Impl(GtkShell& s, ShellOptions o) : shell(s), options(std::move(o)) {}
 
-GtkShell::Impl::~Impl() {
-  if (tray_menu) g_object_unref(tray_menu);
-  if (app) g_object_unref(app);
+GtkShell::Impl::~Impl() = default;
+
+namespace {
+
+using Task = std::function<void()>;
+
+gboolean run_task(gpointer task) {
+  (*static_cast<Task*>(task))();
+  return G_SOURCE_REMOVE;
 }
+
+void free_task(gpointer task) { delete static_cast<Task*>(task); }
+
+gboolean flush_events_when_idle(gpointer impl) {
+  static_cast<GtkShell::Impl*>(impl)->flush_events();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
 
 void GtkShell::Impl::post(std::function<void()> fn) {
-  auto* boxed = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_task, new Task(std::move(fn)), free_task);
 }
 
 namespace {
@@ -92,10 +98,9 @@ bool still_running(pid_t pid) {
 
 std::vector<std::string> arguments_of(GApplicationCommandLine* cmdline) {
   int argc = 0;
-  gchar** argv = g_application_command_line_get_arguments(cmdline, &argc);
+  GTexts argv(g_application_command_line_get_arguments(cmdline, &argc));
   std::vector<std::string> out;
-  for (int i = 0; i < argc; ++i) out.emplace_back(argv[i] ? argv[i] : "");
-  g_strfreev(argv);
+  for (int i = 0; i < argc; ++i) out.emplace_back(argv.get()[i] ? argv.get()[i] : "");
   return out;
 }
 
@@ -106,6 +111,27 @@ bool is_deep_link(const std::string& arg, const std::vector<std::string>& scheme
       return true;
   }
   return false;
+}
+
+// The first launch starts the program; a later one hands its arguments over
+// here and then ends with 0.
+int on_command_line(GApplication*, GApplicationCommandLine* cmdline, gpointer data) {
+  auto* self = static_cast<GtkShell::Impl*>(data);
+  if (!self->started) {
+    self->activate_first(cmdline);
+    return 0;
+  }
+  std::vector<std::string> argv = arguments_of(cmdline);
+  const char* cwd = g_application_command_line_get_cwd(cmdline);
+  if (self->handlers.second_instance) self->handlers.second_instance(argv, cwd ? cwd : "");
+  return 0;
+}
+
+// True cancels the close (the window is hidden instead).
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkShell::Impl*>(data);
+  if (!self->handlers.close_requested) return FALSE;
+  return self->handlers.close_requested(self->config.window.label) ? TRUE : FALSE;
 }
 
 }  // namespace
@@ -121,14 +147,14 @@ void GtkShell::Impl::activate_first(GApplicationCommandLine* cmdline) {
   store = std::make_unique<SecretStore>(options.identifier);
   // The window is hidden, never destroyed, while the program runs; the
   // hold keeps the application alive with no window visible.
-  g_application_hold(G_APPLICATION(app));
+  g_application_hold(G_APPLICATION(app.get()));
   build_window();
   if (handlers.setup) handlers.setup(first_argv);
 }
 
 void GtkShell::Impl::build_window() {
   const WindowConfig& w = config.window;
-  window = gtk_application_window_new(app);
+  window = gtk_application_window_new(app.get());
   gtk_window_set_title(GTK_WINDOW(window), w.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), w.width, w.height);
   GdkGeometry hints{};
@@ -141,12 +167,7 @@ void GtkShell::Impl::build_window() {
   if (w.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_window_set_icon_name(GTK_WINDOW(window), options.identifier.c_str());
 
-  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                     auto* self = static_cast<Impl*>(data);
-                     if (!self->handlers.close_requested) return FALSE;
-                     return self->handlers.close_requested(self->config.window.label) ? TRUE : FALSE;
-                   }),
-                   this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
 
   build_web_view();
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -169,10 +190,8 @@ void GtkShell::Impl::close_web_view() {
   if (window) gtk_widget_destroy(window);
   window = nullptr;
   view = nullptr;
-  if (content) g_object_unref(content);
-  content = nullptr;
-  if (context) g_object_unref(context);
-  context = nullptr;
+  content.reset();
+  context.reset();
   const auto start = std::chrono::steady_clock::now();
   auto running = [&] {
     for (pid_t pid : network)
@@ -201,22 +220,9 @@ std::string GtkShell::Impl::data_dir() const {
 
 // ---- GtkShell ------------------------------------------------------------------
 
-GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
-  impl_->app = gtk_application_new(impl_->options.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
-  g_signal_connect(impl_->app, "command-line",
-                   G_CALLBACK(+[](GApplication*, GApplicationCommandLine* cmdline, gpointer data) -> int {
-                     auto* self = static_cast<Impl*>(data);
-                     if (!self->started) {
-                       self->activate_first(cmdline);
-                       return 0;
-                     }
-                     // A later launch: its arguments reach us here; it then ends with 0.
-                     std::vector<std::string> argv = arguments_of(cmdline);
-                     const char* cwd = g_application_command_line_get_cwd(cmdline);
-                     if (self->handlers.second_instance) self->handlers.second_instance(argv, cwd ? cwd : "");
-                     return 0;
-                   }),
-                   impl_.get());
+GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>(*this, std::move(options))) {
+  impl_->app = adopt(gtk_application_new(impl_->options.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  g_signal_connect(impl_->app.get(), "command-line", G_CALLBACK(on_command_line), impl_.get());
 }
 
 GtkShell::~GtkShell() = default;
@@ -228,15 +234,17 @@ void GtkShell::register_facility(const std::string& name) {
 
 bool GtkShell::another_instance_runs() {
   GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(impl_->app), nullptr, &error)) {
+  if (!g_application_register(G_APPLICATION(impl_->app.get()), nullptr, &error)) {
     // No session bus: run on our own, without the guard.
     spdlog::warn("Single-instance guard unavailable: {}", gerror_text(error));
     return false;
   }
-  return g_application_get_is_remote(G_APPLICATION(impl_->app));
+  return g_application_get_is_remote(G_APPLICATION(impl_->app.get()));
 }
 
-int GtkShell::forward(int argc, char** argv) { return g_application_run(G_APPLICATION(impl_->app), argc, argv); }
+int GtkShell::forward(int argc, char** argv) {
+  return g_application_run(G_APPLICATION(impl_->app.get()), argc, argv);
+}
 
 void GtkShell::set_handlers(ShellHandlers handlers) { impl_->handlers = std::move(handlers); }
 
@@ -246,7 +254,7 @@ void GtkShell::configure(AppConfig config, std::shared_ptr<const AssetIndex> ass
 }
 
 int GtkShell::run(int argc, char** argv) {
-  int status = g_application_run(G_APPLICATION(impl_->app), argc, argv);
+  int status = g_application_run(G_APPLICATION(impl_->app.get()), argc, argv);
   impl_->shutting_down = true;
   impl_->close_web_view();
   return status != 0 ? status : impl_->exit_code;
@@ -256,7 +264,7 @@ bool GtkShell::restart_requested() const { return impl_->restart; }
 
 void GtkShell::exec_restart(int argc, char** argv) {
   // Leave the bus first so the new process becomes the running instance.
-  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(impl_->app)))
+  if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(impl_->app.get())))
     g_dbus_connection_close_sync(bus, nullptr, nullptr);
   std::vector<char*> args(argv, argv + argc);
   args.push_back(nullptr);
@@ -269,23 +277,9 @@ void GtkShell::exec_restart(int argc, char** argv) {
 
 Status GtkShell::emit(std::string_view event, const std::string& payload_json) {
   if (impl_->shutting_down) return fail("the window is gone");
-  bool schedule = false;
-  {
-    std::lock_guard l(impl_->events_mutex);
-    impl_->events.emplace_back(std::string(event), payload_json);
-    if (!impl_->events_scheduled) impl_->events_scheduled = schedule = true;
-  }
-  if (schedule) {
-    Impl* self = impl_.get();
-    // Always through the loop, so events from every thread keep one order.
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          static_cast<Impl*>(data)->flush_events();
-          return G_SOURCE_REMOVE;
-        },
-        self, nullptr);
-  }
+  // Always through the loop, so events from every thread keep one order.
+  if (impl_->events.push(event, payload_json))
+    g_idle_add_full(G_PRIORITY_DEFAULT, flush_events_when_idle, impl_.get(), nullptr);
   return Status::done();
 }
 
@@ -353,15 +347,47 @@ std::vector<std::string> GtkShell::current_deep_links() {
 void GtkShell::exit(int code) {
   impl_->post([self = impl_.get(), code] {
     self->exit_code = code;
-    g_application_quit(G_APPLICATION(self->app));
+    g_application_quit(G_APPLICATION(self->app.get()));
   });
 }
 
 void GtkShell::restart() {
   impl_->post([self = impl_.get()] {
     self->restart = true;
-    g_application_quit(G_APPLICATION(self->app));
+    g_application_quit(G_APPLICATION(self->app.get()));
   });
+}
+
+void GtkShell::start_window_drag() {
+  impl_->post([self = impl_.get()] {
+    if (!self->window || !self->last_press) return;
+    const Impl::Press& p = *self->last_press;
+    gtk_window_begin_move_drag(GTK_WINDOW(self->window), static_cast<gint>(p.button), p.x_root, p.y_root, p.time);
+  });
+}
+
+void GtkShell::store_get(const std::string& key, std::function<void(Outcome<std::optional<std::string>>)> done) {
+  if (!impl_->store) return done(fail("the protected store is not open yet"));
+  impl_->store->get(key, std::move(done));
+}
+
+namespace {
+// The store answers every operation with a value; writing ones have none.
+SecretStore::Done status_only(std::function<void(Status)> done) {
+  return [done = std::move(done)](Outcome<std::optional<std::string>> r) {
+    done(r ? Status::done() : Status(r.failure()));
+  };
+}
+}  // namespace
+
+void GtkShell::store_set(const std::string& key, const std::string& value, std::function<void(Status)> done) {
+  if (!impl_->store) return done(fail("the protected store is not open yet"));
+  impl_->store->set(key, value, status_only(std::move(done)));
+}
+
+void GtkShell::store_delete(const std::string& key, std::function<void(Status)> done) {
+  if (!impl_->store) return done(fail("the protected store is not open yet"));
+  impl_->store->remove(key, status_only(std::move(done)));
 }
 
 }  // namespace corvane::gtk

@@ -10,16 +10,15 @@
 #include <vector>
 
 #include "app/app_config.h"
+#include "platform/bridge.h"
 #include "platform/gtk/assets.h"
 #include "platform/shell.h"
 
 namespace corvane::gtk {
 
-using Reply = std::function<void(bool ok, const std::string& text)>;
-
 struct ShellHandlers {
   // A named command from the page; false when no command has that name.
-  std::function<bool(const std::string& name, nlohmann::json args, Reply reply)> command;
+  Bridge::Commands command;
   // Once, on the main thread, after window "main" exists. The process's own arguments.
   std::function<void(const std::vector<std::string>& argv)> setup;
   // The close request of a window; true cancels the close.
@@ -74,6 +73,13 @@ class GtkShell final : public Shell {
   std::vector<std::string> current_deep_links() override;
   void exit(int code) override;
   void restart() override;
+  void present_dialog(const PageDialog& dialog, std::function<void(bool accepted)> done) override;
+  void choose_files(const FileDialog& dialog,
+                    std::function<void(std::optional<std::vector<std::string>> paths)> done) override;
+  void start_window_drag() override;
+  void store_get(const std::string& key, std::function<void(Outcome<std::optional<std::string>>)> done) override;
+  void store_set(const std::string& key, const std::string& value, std::function<void(Status)> done) override;
+  void store_delete(const std::string& key, std::function<void(Status)> done) override;
 
   struct Impl;
 

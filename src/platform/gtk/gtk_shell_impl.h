@@ -5,32 +5,30 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
-#include <deque>
 #include <future>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/bridge.h"
 #include "platform/global_shortcuts_portal.h"
 #include "platform/gtk/gtk_shell.h"
+#include "platform/gtk/handles.h"
+#include "platform/page_event_queue.h"
 #include "platform/status_notifier_item.h"
 
 namespace corvane::gtk {
 
-// The scheme and host the embedded page is served under.
-inline constexpr const char* kAssetScheme = "corvane-app";
-inline constexpr const char* kAssetOrigin = "corvane-app://localhost";
-
 class SecretStore;
 
 struct GtkShell::Impl {
-  explicit Impl(ShellOptions o);
+  Impl(GtkShell& shell, ShellOptions o);
   ~Impl();
 
+  GtkShell& shell;  // the Shell the bridge's plug-in calls reach
   ShellOptions options;
   AppConfig config;
   std::shared_ptr<const AssetIndex> assets;
@@ -38,11 +36,13 @@ struct GtkShell::Impl {
   std::vector<std::string> facilities;
   std::thread::id main_thread = std::this_thread::get_id();
 
-  GtkApplication* app = nullptr;
+  Owned<GtkApplication> app;
+  // The window and its web view belong to GTK (the window is destroyed, the
+  // view with it, in close_web_view).
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  WebKitWebContext* context = nullptr;
-  WebKitUserContentManager* content = nullptr;
+  Owned<WebKitWebContext> context;
+  Owned<WebKitUserContentManager> content;
   bool started = false;
   int exit_code = 0;
   bool restart = false;
@@ -50,16 +50,11 @@ struct GtkShell::Impl {
   std::vector<std::string> first_deep_links;  // read on the main thread, copied under the mutex
   std::mutex links_mutex;
 
-  // The token that the top frame's bridge adds to every message; sub-frames
-  // never see it.
-  std::string bridge_token;
+  // The page's calls; made with the web view, with this run's token.
+  std::unique_ptr<Bridge> bridge;
 
-  // Events waiting for the main loop (any thread), then for the page to load.
-  std::mutex events_mutex;
-  std::deque<std::pair<std::string, std::string>> events;
-  bool events_scheduled = false;
-  bool page_ready = false;
-  std::deque<std::pair<std::string, std::string>> held_events;
+  // Events for the page (pushed from any thread).
+  PageEventQueue events;
   std::atomic<bool> shutting_down{false};
 
   // The last button press on the web view (for window dragging).
@@ -79,7 +74,7 @@ struct GtkShell::Impl {
 
   // Tray, shortcut.
   std::unique_ptr<StatusNotifierItem> status_item;
-  GtkWidget* tray_menu = nullptr;  // the same menu as a popup, for hosts that ask for one
+  Owned<GtkWidget> tray_menu;  // the same menu as a popup, for hosts that ask for one
   std::unique_ptr<GlobalShortcutsPortal> shortcut_portal;
   TraySpec tray;
   std::function<void(bool)> shortcut_handler;
@@ -110,13 +105,23 @@ struct GtkShell::Impl {
 
   // web_view.cpp
   void build_web_view();
-  void flush_events();
-  void deliver(const std::string& event, const std::string& payload);
-  void handle_message(JSCValue* value, WebKitScriptMessageReply* reply);
-  void answer(WebKitScriptMessageReply* reply, JSCContext* ctx, bool ok, const std::string& text);
 
-  // plugins.cpp
-  void plugin_call(const std::string& cmd, const nlohmann::json& args, Reply reply);
+  // web_view_bridge.cpp
+  void connect_bridge();
+  void receive_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  // Delivers the events that wait, once the page is there.
+  void flush_events();
+  void deliver(const PageEvent& event);
+
+  // file_drop.cpp
+  void accept_file_drops();
+
+  // dialogs.cpp
+  // A modal message box; `answered` gets the id of the button chosen.
+  void run_message_box(GtkMessageType type, const std::string& title, const std::string& message,
+                       const std::vector<std::pair<std::string, int>>& buttons, int default_response,
+                       std::function<void(int response)> answered);
+  void run_file_chooser(const FileDialog& dialog, std::function<void(std::optional<std::vector<std::string>>)> done);
 
   // tray_item.cpp / shortcut.cpp
   Status build_tray(TraySpec spec);
@@ -130,7 +135,7 @@ struct GtkShell::Impl {
   Status reveal(const std::string& path);
 };
 
-// Shared texts.
-std::string gerror_text(GError* error);  // frees the error
+// The error's text, and frees the error.
+std::string gerror_text(GError* error);
 
 }  // namespace corvane::gtk

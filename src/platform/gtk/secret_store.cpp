@@ -5,8 +5,12 @@
 
 #include <memory>
 
+#include "platform/glib_handles.h"
+
 namespace corvane::gtk {
 namespace {
+
+using SecretText = Handle<gchar, secret_password_free>;
 
 const SecretSchema* schema() {
   static const SecretSchema s = {
@@ -50,11 +54,7 @@ void finished(GObject*, GAsyncResult* result, gpointer data) {
   std::optional<std::string> value;
   switch (p->op) {
     case Pending::get: {
-      gchar* secret = secret_password_lookup_finish(result, &error);
-      if (secret) {
-        value = secret;
-        secret_password_free(secret);
-      }
+      if (SecretText secret{secret_password_lookup_finish(result, &error)}) value = secret.get();
       break;
     }
     case Pending::set:
@@ -64,9 +64,8 @@ void finished(GObject*, GAsyncResult* result, gpointer data) {
       secret_password_clear_finish(result, &error);
       break;
   }
-  if (error) {
-    p->store->fall_back(error->message ? error->message : "unknown error");
-    g_error_free(error);
+  if (GErrorHandle failed{error}) {
+    p->store->fall_back(error_text(failed.get()));
     in_memory(*p);
     return;
   }

@@ -98,7 +98,7 @@ Status GtkShell::Impl::build_tray(TraySpec spec) {
   };
   item.on_secondary_activate = item.on_activate;
   item.on_context_menu = [this](int, int) {
-    if (tray_menu) gtk_menu_popup_at_pointer(GTK_MENU(tray_menu), nullptr);
+    if (tray_menu) gtk_menu_popup_at_pointer(GTK_MENU(tray_menu.get()), nullptr);
   };
   item.on_menu = [this](const std::string& id) {
     if (tray.on_menu) tray.on_menu(id);
@@ -110,7 +110,7 @@ Status GtkShell::Impl::build_tray(TraySpec spec) {
   auto started = StatusNotifierItem::start(std::move(item), error, waiting);
   if (!started) return fail(error);
   tray = std::move(spec);
-  tray_menu = build_popup_menu(tray, this);
+  tray_menu.reset(build_popup_menu(tray, this));
   status_item = std::move(started);
   // No host yet: the icon stays exported and registers when a watcher appears.
   if (waiting) return fail("no StatusNotifierWatcher on the session bus; the tray icon appears when one does");

@@ -1,0 +1,77 @@
+// The bridge's WebKit side: the page's script messages handed to the
+// backend-neutral Bridge and its answers handed back, and the events
+// delivered to the page. Both cross as arguments, never as script text.
+#include <spdlog/spdlog.h>
+
+#include "platform/gtk/gtk_shell_impl.h"
+#include "platform/page_scripts.h"
+
+namespace corvane::gtk {
+namespace {
+
+// A message's reply, waiting for its answer; main thread only.
+struct PendingReply {
+  ScriptReply reply;
+  Owned<JSCContext> context;
+};
+
+void send_answer(PendingReply& pending, const BridgeAnswer& answer) {
+  if (answer.refused) {
+    webkit_script_message_reply_return_error_message(pending.reply.get(), answer.text.c_str());
+    return;
+  }
+  auto value = adopt(jsc_value_new_from_json(pending.context.get(), answer.text.c_str()));
+  if (!value) webkit_script_message_reply_return_error_message(pending.reply.get(), "The answer could not be read");
+  else webkit_script_message_reply_return_value(pending.reply.get(), value.get());
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  static_cast<GtkShell::Impl*>(data)->receive_message(value, reply);
+  return TRUE;
+}
+
+void on_event_delivered(GObject* source, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  auto value = adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
+  if (error) spdlog::debug("Event not delivered: {}", gerror_text(error));
+}
+
+}  // namespace
+
+void GtkShell::Impl::connect_bridge() {
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "corvane", nullptr);
+  g_signal_connect(content.get(), "script-message-with-reply-received::corvane", G_CALLBACK(on_script_message), this);
+}
+
+void GtkShell::Impl::receive_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  GText text(jsc_value_to_json(value, 0));
+  const char* uri = webkit_web_view_get_uri(view);
+  // The reply and its context are held until the answer, which may come
+  // from a worker thread; they are let go on the main thread.
+  auto* pending = new PendingReply{ScriptReply(webkit_script_message_reply_ref(reply)),
+                                   hold(jsc_value_get_context(value))};
+  bridge->receive(text ? text.get() : "", uri ? uri : "", [this, pending](BridgeAnswer answer) {
+    post([pending, answer = std::move(answer)] {
+      std::unique_ptr<PendingReply> owned(pending);
+      send_answer(*owned, answer);
+    });
+  });
+}
+
+void GtkShell::Impl::flush_events() {
+  std::vector<PageEvent> ready = events.take();
+  if (!view) return;  // the window is gone: the program is quitting
+  for (const PageEvent& event : ready) deliver(event);
+}
+
+void GtkShell::Impl::deliver(const PageEvent& event) {
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(event.name.c_str()));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(event.payload.c_str()));
+  webkit_web_view_call_async_javascript_function(view, kEmitEventScript, -1, g_variant_builder_end(&args), nullptr,
+                                                 nullptr, nullptr, on_event_delivered, nullptr);
+}
+
+}  // namespace corvane::gtk

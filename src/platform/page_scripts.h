@@ -1,0 +1,31 @@
+// The page's side of the bridge: where the embedded page is served from, and
+// the scripts a web view injects into it. They speak to the page's bridge
+// module (ui/app/bridge.js) through window.webkit.messageHandlers.corvane
+// and window.__corvane_emit.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The scheme and origin the embedded page is served under.
+inline constexpr std::string_view kPageScheme = "corvane-app";
+inline constexpr std::string_view kPageOrigin = "corvane-app://localhost";
+
+// Whether `uri` lies on the embedded page's origin.
+bool is_page_uri(std::string_view uri);
+
+// The top frame's bridge, at document start: every message the page posts
+// carries `token`; the answer resolves with the result or rejects with the
+// error text.
+std::string top_frame_script(const std::string& token);
+
+// Every other frame finds no working bridge (and a message it sends anyway
+// lacks the token and is refused).
+extern const char* const kSubFrameGuardScript;
+
+// Hands one event to the page's listeners. Called with the arguments `name`
+// and `payload` (the payload's JSON text), never as script text.
+extern const char* const kEmitEventScript;
+
+}  // namespace corvane
