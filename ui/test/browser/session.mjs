@@ -18,7 +18,8 @@ test('a stored session restores, and refreshes at 65 % of the token lifetime', a
   const opened = bridge.callsOf('track_analytics').find((c) => c.args.eventName === 'desktop_app_opened');
   assert.deepEqual(opened.args.properties, { version: '0.3.16', platform: 'linux', restored: true });
 
-  await page.clock.fastForward(389_000);
+  // The page's clock has run on from T0 while it started: 389 s after T0.
+  await page.clock.fastForward(389_000 - (await page.evaluate(() => Date.now()) - T0));
   await settle();
   assert.equal(bridge.callsOf('desktop_auth_refresh').length, 0, 'not before 390 s');
   await page.clock.fastForward(2_000);
