@@ -63,7 +63,7 @@ bool has_parent_segment(std::string_view path);
 bool has_control_byte(std::string_view path);
 
 // One call of a family's command: token, allow-list, parent-directory
-// segments, method, then the request.
+// segments, control bytes, method, then the request.
 Result pass_through(App& app, const PassThroughFamily& family, const TasksRequestArgs& args);
 
 }  // namespace corvane
