@@ -17,13 +17,13 @@
 #include <string>
 #include <string_view>
 
-#include "base/json_text.h"
+#include "base/json_rewrite.h"
 
 namespace corvane {
 
 struct EventBlock {
   std::string event;
-  json data;
+  WrittenJson data;  // in the relay's written form
 };
 
 class EventStreamParser {
