@@ -9,7 +9,7 @@ import { chatKeys } from './keys.js';
 import { chatStore } from './store.js';
 import { configureTurns, quickChatSend, quickChatSendOrStop, quickChatStop, quickChatRetry, onQuickChatStreamEvent, cancelAllTurns } from './turn.js';
 import { configureList, cancelPatches, tickWorkTimers } from './list-view.js';
-import { quickChatNew, quickChatResume, refreshConversation } from './conversation.js';
+import { quickChatNew, quickChatResume, refreshConversation, currentConversationId, prepareConversation } from './conversation.js';
 import { quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment } from './attachments.js';
 import { onComposerInput, onComposerKeydown, onComposerPaste, putComposerText, refreshPlaceholder, updateSendButton } from './composer.js';
 import { renderChatPanel, mountChatPanel, leaveChatPanel, redrawChatContent } from './panel.js';
@@ -26,6 +26,7 @@ import {
   quickChatCopy, quickChatCopyMessage, quickChatCreateTaskFromMsg, quickChatCreatePageFromMsg, quickChatShareMessage, quickChatDeleteMessage,
 } from './message-actions.js';
 import { openModelUpgradeModal, openOpenRouterInfoModal } from './upgrade-modal.js';
+import { startHistory, applyStoredSort, markSortMenu } from './history.js';
 import { applyServiceFontScale, applyStoredFontScale, fontPanelCloser, quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset } from './font-size.js';
 
 export { chatStore } from './store.js';
@@ -70,8 +71,10 @@ async function readAdvancedSettings() {
       showModelCost: adv.show_model_cost !== false,
     });
     applyServiceFontScale(adv);
+    applyStoredSort(adv);
   } catch {
     /* the local text size stays */
+    markSortMenu();
   }
 }
 
@@ -83,7 +86,6 @@ function keepRenderedLinksInert(e) {
   return false;
 }
 
-// Owned here until the history list is built: its skeleton buttons do nothing yet.
 const noop = () => undefined;
 
 register({
@@ -101,9 +103,10 @@ register({
     quickChatCopy, quickChatCopyMessage, quickChatCreateTaskFromMsg, quickChatCreatePageFromMsg, quickChatShareMessage, quickChatDeleteMessage,
     openModelUpgradeModal, openOpenRouterInfoModal,
     quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset,
+    // For the activity feed: which conversation is open, and showing one as loading before it opens.
+    quickChatCurrentConversationId: currentConversationId,
+    quickChatPrepareConversation: prepareConversation,
     quickChatFramesStep: noop,
-    quickChatRefreshHistory: noop, quickChatToggleSortMenu: noop, quickChatToggleHistorySearch: noop,
-    quickChatClearAll: noop, quickChatSetSort: noop, quickChatOnHistorySearchInput: noop,
   },
   panels: {
     quickChat: { render: renderChatPanel, load: mountChatPanel, leave: leaveChatPanel },
@@ -122,7 +125,11 @@ register({
   closers: [...menuClosers, fontPanelCloser],
   clicks: [onModelMenuClick, keepRenderedLinksInert],
   hooks: {
-    signedIn: () => readAdvancedSettings().then(() => refreshModelButton()),
+    // The advanced settings first (they hold the history's sort), then the history and its timer.
+    signedIn: () => readAdvancedSettings().then(() => {
+      refreshModelButton();
+      return startHistory();
+    }),
     signedOut: () => {
       cancelAllTurns();
       cancelPatches();
