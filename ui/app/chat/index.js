@@ -34,7 +34,10 @@ export { setChatHooks } from './hooks.js';
 export { registerCardRenderer } from './cards.js';
 export { providerIconMarkup } from './model-icons.js';
 export { modelCostLine } from './format.js';
-export { loadModelCatalog } from './model-catalog.js';
+export { loadModelCatalog, modelName, modelMenuSections } from './model-catalog.js';
+// The shared Markdown renderers, for features that reach them through the chat.
+export { renderMarkdown, renderInlineMarkdown } from '../core/sanitize.js';
+export { renderMarkdownWithMentions, stripMentionTokens } from '../core/mentions.js';
 export { putComposerText, readComposer, clearComposer } from './composer.js';
 export { redrawList } from './list-view.js';
 export { refreshConversation };

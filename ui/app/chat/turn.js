@@ -11,6 +11,7 @@ import { step, retryPlan } from './turn-core.js';
 import { callChatHook } from './hooks.js';
 import { redrawList, schedulePatch, cancelPatches } from './list-view.js';
 import { clearComposer, putComposerText, readComposer, sendWouldStop, updateSendButton } from './composer.js';
+import { renderAttachStrip } from './attachments.js';
 
 const router = createStreamRouter();
 const followers = new Map(); // request id -> follower
@@ -71,9 +72,11 @@ const EFFECTS = {
   resume: (e) => resumeConversation(e.id, true),
   toast: (e) => showToast(e.text, e.kind),
   track: (e) => trackEvent(e.name, e.props),
+  // Sending: the composer, the undo of prompt improvement and the sent files go.
   clearComposer: () => {
     clearImproveUndo();
     clearComposer();
+    renderAttachStrip();
   },
   sendButton: () => updateSendButton(),
   frame: (e) => callChatHook('framesViewerAdd', e.shotUrl, e.caption),

@@ -148,6 +148,6 @@ export function vaultryGoToPage(page) {
 
 // Sets the project filter from outside the panel (a project's dashboard),
 // back to the first page; the list loads when the panel is shown.
-export function vaultryFilterByProject(projectId) {
+export function filesFilterByProject(projectId) {
   filesStore.set({ vaultryProjectFilter: projectId ? String(projectId) : '', vaultryPage: 1 });
 }

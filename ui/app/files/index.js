@@ -8,7 +8,7 @@ import { filesStore, fileById } from './store.js';
 import { renderFilesPanel } from './files-panel.js';
 import {
   loadVaultryFiles, handleVaultrySearch, handleVaultryTypeFilter, handleVaultryDateFilter, handleVaultryProjectFilter,
-  clearVaultryFilters, vaultryOnPageSizeChange, vaultryGoToPage, vaultryFilterByProject,
+  clearVaultryFilters, vaultryOnPageSizeChange, vaultryGoToPage, filesFilterByProject,
 } from './file-list.js';
 import {
   openVaultryFile, toggleVaultryShare, copyVaultryShareLink, unshareVaultryFromModal, confirmUnshareAllVaultry,
@@ -27,7 +27,7 @@ import {
   watchedFolderStore, loadWatchedFolders, renderWatchedPanel, renderWatchedList, addWatchedFolder, removeWatchedFolder,
 } from './watched-folders.js';
 
-export { uploadPaths, handleUploadLink, confirmUploadPaths, openVaultryFile, vaultryFilterByProject, watchedFolderStore, filesStore };
+export { uploadPaths, handleUploadLink, confirmUploadPaths, openVaultryFile, filesFilterByProject, watchedFolderStore, filesStore };
 
 // The row buttons and links carry ids (and the watched rows their path) in
 // data attributes; names never enter inline scripts.
@@ -82,7 +82,7 @@ register({
     handleVaultryProjectFilter, vaultryOnPageSizeChange, vaultryGoToPage, confirmDeleteCancel, confirmDeleteExecute,
     sendFileToAgent, sendFileTaskCancel, sendFileTaskExecute, handleDragOverUpload, handleDragLeaveUpload,
     handleDropUpload, triggerFilePickerUpload, handleFileSelect, handleDragOver, handleDragLeave, handleDrop,
-    triggerFilePicker, addWatchedFolder, removeWatchedFolder, vaultryFilterByProject,
+    triggerFilePicker, addWatchedFolder, removeWatchedFolder, filesFilterByProject,
   },
   panels: {
     files: { render: renderFilesPanel, load: loadVaultryFiles },

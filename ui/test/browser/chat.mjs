@@ -315,3 +315,110 @@ test('paste is plain text; a failed clipboard write is reported, not "Copied"', 
   assert.ok(toasts.includes('Could not copy to the clipboard'), toasts.join('|'));
   await context.grantPermissions(['clipboard-read', 'clipboard-write']);
 });
+
+test('attachments: uploaded, attached, sent with the message; one removed while it uploads is deleted afterwards', async ({ open }) => {
+  const bridge = chatBridge();
+  const uploads = [];
+  bridge.on('plugin:dialog|open', () => ['/home/u/report.pdf', '/home/u/slow.png']);
+  bridge.on('upload_to_vaultry', ({ paths }) => {
+    const d = deferred();
+    uploads.push({ path: paths[0], d });
+    return d.promise;
+  });
+  bridge.on('quick_chat_request', ({ args }) => {
+    if (args.path === '/app/quick-chat/attach') {
+      const id = args.body.fileId;
+      return { status: 200, json: { file: { fileId: `att-${id}`, name: id === 'f1' ? 'report.pdf' : 'slow.png', mimeType: 'application/pdf', fileSizeFormatted: '12 KB' } } };
+    }
+    return { status: 200, json: { ok: true } };
+  });
+  const page = await openChat(open, bridge);
+  await page.click('#qc-attach');
+  await until(() => uploads.length === 2, 'two uploads');
+  assert.deepEqual(await page.$$eval('.qc-attach-chip', (cs) => cs.map((c) => c.className)), ['qc-attach-chip is-uploading', 'qc-attach-chip is-uploading']);
+  assert.equal(await page.$eval('#qc-send', (b) => b.disabled), true);
+  // The second is removed while it uploads.
+  await page.click('.qc-attach-chip:nth-child(2) .qc-attach-remove');
+  uploads[0].d.resolve({ ok: true, uploaded: [{ id: 'f1' }], failed: [] });
+  uploads[1].d.resolve({ ok: true, uploaded: [{ id: 'f2' }], failed: [] });
+  await until(async () => (await page.$$('.qc-attach-chip:not(.is-uploading)')).length === 1, 'the first attached');
+  await until(() => bridge.callsOf('delete_vaultry_file').length === 1, 'the removed file deleted');
+  assert.deepEqual(bridge.callsOf('delete_vaultry_file')[0].args, { id: 'att-f2' });
+  assert.equal(await page.textContent('.qc-attach-chip .qc-attach-size'), '12 KB');
+  assert.equal(await page.$eval('#qc-attach', (b) => b.classList.contains('has-attachments')), true);
+  // A message of a file alone.
+  await page.click('#qc-send');
+  await until(() => bridge.streams.length === 1, 'the stream');
+  assert.deepEqual(bridge.streams[0].body.attachments, [{ fileId: 'att-f1' }]);
+  assert.equal(await page.textContent('.qc-row.user .qc-att-file .qc-att-name'), 'report.pdf');
+  assert.equal(await page.$$eval('.qc-attach-chip', (cs) => cs.length), 0);
+  // A failed upload says so on its chip and in a toast.
+  bridge.on('plugin:dialog|open', () => '/home/u/bad.txt');
+  bridge.on('upload_to_vaultry', () => ({ ok: false, uploaded: [], failed: [{ error: 'File too large' }] }));
+  await page.click('#qc-attach');
+  await page.waitForSelector('.qc-attach-chip.is-error');
+  assert.equal(await page.textContent('.qc-attach-chip.is-error .qc-attach-size'), 'Upload failed');
+  assert.ok((await toastTexts(page)).includes('Upload failed: File too large'));
+});
+
+test('resuming a conversation draws the service\'s messages; New chat clears it; templates save and edit', async ({ open }) => {
+  const bridge = chatBridge();
+  const requests = [];
+  bridge.on('quick_chat_request', ({ args }) => {
+    requests.push(args);
+    if (args.path === '/app/quick-chat/conversations/c%2F1') {
+      return { status: 200, json: {
+        conversation: { id: 'c/1', is_public: false },
+        messages: [
+          { id: 'm1', role: 'user', content: 'Weekly update\nplease', created_at: '2026-03-01T10:00:00Z' },
+          { id: 'm2', role: 'assistant', content: '**Done**', model: 'openai/gpt-5', cost_micros: 120000, created_at: '2026-03-01T10:00:05Z' },
+        ],
+      } };
+    }
+    if (args.path.startsWith('/app/quick-chat/models')) return { status: 200, json: { models: MODELS } };
+    if (args.path === '/app/quick-chat/templates' && args.method === 'GET') return { status: 200, json: { ok: true, templates: [{ id: 'tp1', name: 'Weekly update', content: 'Weekly update\nplease' }] } };
+    return { status: 200, json: { ok: true } };
+  });
+  const page = await openChat(open, bridge);
+  await page.evaluate(() => quickChatResume('c/1'));
+  await page.waitForSelector('.qc-row.assistant .qc-bubble.qc-md strong');
+  const shown = await page.evaluate(() => ({
+    rows: [...document.querySelectorAll('#qc-messages .qc-row')].map((r) => r.className),
+    cost: document.querySelector('.qc-cost-pill').textContent,
+    chip: document.querySelector('.qc-model-chip').textContent,
+    actions: [...document.querySelectorAll('.qc-msg-actions button')].map((b) => b.title),
+    placeholder: document.getElementById('qc-input').getAttribute('placeholder'),
+  }));
+  assert.deepEqual(shown, {
+    rows: ['qc-row user', 'qc-row assistant'], cost: '$0.12', chip: 'gpt-5',
+    actions: ['Copy response', 'Create task from this reply', 'Save as page from this reply', 'Share this response', 'Delete message'],
+    placeholder: 'Keep going…',
+  });
+  const stream = await sendMessage(page, bridge, 'more');
+  assert.equal(stream.body.conversationId, 'c/1');
+  stream.settle(null);
+  await settle();
+
+  // Save the first message as a template, then edit it from the manage dialog.
+  await page.hover('.qc-row.user');
+  await page.click('.qc-row.user [title="Save as template"]');
+  assert.equal(await page.inputValue('#qc-tmpl-name'), 'Weekly update');
+  await page.click('#qc-tmpl-save-btn-modal');
+  await until(() => requests.some((r) => r.method === 'POST' && r.path === '/app/quick-chat/templates'), 'the create call');
+  assert.deepEqual(requests.find((r) => r.method === 'POST' && r.path === '/app/quick-chat/templates').body, { name: 'Weekly update', content: 'Weekly update\nplease' });
+  await page.click('#qc-tmpl-btn');
+  await page.click('#qc-tmpl-menu .qc-menu-foot');
+  await page.click('#qc-tmpl-manage-list [title="Edit"]');
+  assert.equal(await page.textContent('#qc-tmpl-save-btn-modal'), 'Save changes');
+  await page.fill('#qc-tmpl-name', 'Weekly');
+  await page.click('#qc-tmpl-save-btn-modal');
+  await until(() => requests.some((r) => r.method === 'PATCH'), 'the edit call');
+  assert.deepEqual(requests.find((r) => r.method === 'PATCH'), { method: 'PATCH', path: '/app/quick-chat/templates/tp1', body: { name: 'Weekly', content: 'Weekly update\nplease' } });
+  assert.ok((await toastTexts(page)).includes('Template updated'));
+  await page.click('#modal-qc-templates-manage .quick-overlay-close');
+
+  await page.evaluate(() => quickChatNew());
+  assert.equal(await page.textContent('#qc-messages'), 'Ask Corvane anything — try "list my files".');
+  const next = await sendMessage(page, bridge, 'fresh');
+  assert.equal(next.body.conversationId, undefined);
+});

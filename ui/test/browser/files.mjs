@@ -80,7 +80,7 @@ test('with a project filter the bulk delete is not offered; without it, it delet
 
   // The same search inside a project: the service's bulk delete cannot be
   // limited to the project, so the action is gone.
-  await page.evaluate(() => window.vaultryFilterByProject('p-1'));
+  await page.evaluate(() => window.filesFilterByProject('p-1'));
   await page.evaluate(() => window.loadVaultryFiles());
   await until(async () => bridge.callsOf('list_vaultry_files').at(-1).args.projectId === 'p-1', 'the project load');
   await settle();
