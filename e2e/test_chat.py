@@ -102,8 +102,16 @@ def test_stop_during_a_slow_reply_cancels_the_stream(desktop):
     wait_until(lambda: p.execute("return document.getElementById('qc-send').title") == "Stop", 10, message="the stop button")
     wait_until(lambda: [e for e in p.events("quick-chat-stream") if e["payload"]["event"] == "delta"], 30,
                message="the first delta")
+    # Every command the page sends from now on is noted on its way out.
+    p.execute("""
+      const handlers = window.webkit.messageHandlers;
+      const real = handlers.corvane;
+      window.__sent = [];
+      const noting = { postMessage: (m) => { window.__sent.push(m && m.cmd); return real.postMessage(m); } };
+      Object.defineProperty(handlers, 'corvane', { value: noting, configurable: true });""")
     p.driver.find_element(By.CSS_SELECTOR, "#qc-send").click()
     stopped_at = len(p.events("quick-chat-stream"))
+    wait_until(lambda: "quick_chat_cancel" in (p.execute("return window.__sent") or []), 5, message="quick_chat_cancel sent")
     wait_until(lambda: p.execute("return document.getElementById('qc-send').title") == "Send", 5, message="the send button back")
     # The relay stops within one wait of the cancel: at most one more event,
     # where the stand-in would have sent a hundred more.

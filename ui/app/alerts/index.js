@@ -9,11 +9,11 @@ import { inboxEventPoll, desktopNotifPoll, seenPushEvents } from './polls.js';
 import { checkGleanwire, disableGleanwire, handleGleanwireChange, stopGleanwireStream, feedStore } from './feed.js';
 import { renderFeedPanel, loadFeedPanel, toggleGleanwireDropdown, onFeedClick, closeDropdown } from './feed-panel.js';
 import { handleNotificationClick, openGleanwireItem } from './feed-open.js';
-import { startUpdateChecks, stopUpdateChecks, checkForUpdate, renderUpdateDot } from './update-notice.js';
+import { startUpdateChecks, stopUpdateChecks, checkForUpdate, renderUpdateDot, noteUpdateAvailability } from './update-notice.js';
 
 export {
   desktopAlert, readNotificationPrefs, probeNotificationPermission, requestNotificationPermission, notificationPermission,
-  renderUpdateDot, checkForUpdate, toggleDesktopNotifications, updateNotificationPreference, openGleanwireItem,
+  renderUpdateDot, checkForUpdate, noteUpdateAvailability, toggleDesktopNotifications, updateNotificationPreference, openGleanwireItem,
   stopGleanwireStream, feedStore,
 };
 

@@ -79,6 +79,14 @@ export async function checkForUpdate() {
   reconcileToast();
 }
 
+// What another check (the Settings page's) found: the same state, so the dot
+// follows it; a toast whose update is gone is removed.
+export function noteUpdateAvailability(available, version) {
+  state = applyUpdateCheck(state, { available: available === true, new_version: version ?? null });
+  renderUpdateDot();
+  if (!state.available) reconcileToast();
+}
+
 export function startUpdateChecks() {
   checkForUpdate();
   if (interval === null) interval = setInterval(checkForUpdate, UPDATE_CHECK_INTERVAL_MS);

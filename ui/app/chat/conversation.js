@@ -141,6 +141,22 @@ export async function quickChatResume(id, force = false) {
   focusComposer();
 }
 
+// The conversation open on the chat panel, or null (the activity feed's
+// alerts leave out the one the user is reading).
+export function currentConversationId() {
+  return pageState.panel === 'quickChat' ? chatStore.get().conversationId : null;
+}
+
+// Before another panel switches to the chat to resume a conversation: the
+// chat shows that conversation loading, not the one it showed before.
+export function prepareConversation(id) {
+  if (!id || String(id).startsWith('pending-') || invitedEntry(id)) return;
+  const s = chatStore.get();
+  if (s.conversationId === id && s.messages.length) return;
+  demoteForegroundTurn();
+  chatStore.set({ conversationId: id, messages: [], loadingConversation: true });
+}
+
 // ---- refresh of the shown conversation (live sharing, cross-surface sync) ----
 
 let lastRefreshAt = 0;

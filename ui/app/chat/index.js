@@ -9,7 +9,7 @@ import { chatKeys } from './keys.js';
 import { chatStore } from './store.js';
 import { configureTurns, quickChatSend, quickChatSendOrStop, quickChatStop, quickChatRetry, onQuickChatStreamEvent, cancelAllTurns } from './turn.js';
 import { configureList, cancelPatches, tickWorkTimers } from './list-view.js';
-import { quickChatNew, quickChatResume, refreshConversation } from './conversation.js';
+import { quickChatNew, quickChatResume, refreshConversation, currentConversationId, prepareConversation } from './conversation.js';
 import { quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment } from './attachments.js';
 import { onComposerInput, onComposerKeydown, onComposerPaste, putComposerText, refreshPlaceholder, updateSendButton } from './composer.js';
 import { renderChatPanel, mountChatPanel, leaveChatPanel, redrawChatContent } from './panel.js';
@@ -101,6 +101,9 @@ register({
     quickChatCopy, quickChatCopyMessage, quickChatCreateTaskFromMsg, quickChatCreatePageFromMsg, quickChatShareMessage, quickChatDeleteMessage,
     openModelUpgradeModal, openOpenRouterInfoModal,
     quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset,
+    // For the activity feed: which conversation is open, and showing one as loading before it opens.
+    quickChatCurrentConversationId: currentConversationId,
+    quickChatPrepareConversation: prepareConversation,
     quickChatFramesStep: noop,
     quickChatRefreshHistory: noop, quickChatToggleSortMenu: noop, quickChatToggleHistorySearch: noop,
     quickChatClearAll: noop, quickChatSetSort: noop, quickChatOnHistorySearchInput: noop,

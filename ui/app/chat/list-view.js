@@ -108,7 +108,7 @@ function drawnReplies(list, messages) {
       // A streaming bubble: brought up to the reply's text, it shows what a
       // full render would, unless the text defines link references.
       if (msg.streaming) kept.set(idx, { el, streaming: true });
-      else if (!hasReferenceDefinitions(msg.content)) {
+      else if (!msg._replaced && !hasReferenceDefinitions(msg.content)) {
         renderer.update(msg.content);
         kept.set(idx, { el, text: msg.content });
       }

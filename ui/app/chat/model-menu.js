@@ -71,6 +71,7 @@ export async function quickChatToggleModelMenu() {
   if (search) search.value = '';
   drawModelList();
   await loadModelCatalog();
+  refreshModelButton(); // the catalogue's name for the chosen model
   if (menuIsOpen('model')) drawModelList();
 }
 

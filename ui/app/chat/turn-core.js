@@ -394,7 +394,11 @@ const STREAM_EVENTS = {
       const patch = { model: d.model ?? null };
       if (reply.streaming) {
         patch.streaming = false;
-        if (typeof d.reply === 'string' && d.reply) patch.content = d.reply;
+        // A final text other than the streamed one is drawn afresh.
+        if (typeof d.reply === 'string' && d.reply && d.reply !== reply.content) {
+          patch.content = d.reply;
+          patch._replaced = true;
+        }
       }
       if (d.costMicros !== undefined && d.costMicros !== null) patch.cost_micros = d.costMicros;
       s = withLast(s, patch);

@@ -18,6 +18,7 @@ import {
 } from './model-menu.js';
 import { taskStore } from './store.js';
 import { wirePickerCloser } from './picker.js';
+import './editor-feature.js';
 
 export { taskStore } from './store.js';
 export { taskHub, extendTaskHub } from './hub.js';

@@ -34,6 +34,7 @@ export const TASK_STORE_INITIAL = {
   modalRepos: [],
   modalAssociations: [],
   modalPages: [],
+  modalPendingAttachments: [],
   modalRunbooks: [],
   pagesCacheForTasks: null,
   runbooksCacheForTasks: null,

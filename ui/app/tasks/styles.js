@@ -1,6 +1,9 @@
 // The task styles go into the page once, as their own style element, the
 // first time the board or the editor is drawn.
-import css from './tasks.css?inline';
+import boardCss from './tasks.css?inline';
+import editorCss from './editor.css?inline';
+
+const css = `${boardCss}\n${editorCss}`;
 
 export const TASK_STYLE_ID = 'tasks-style-block';
 

@@ -380,6 +380,10 @@ test('resuming a conversation draws the service\'s messages; New chat clears it;
     return { status: 200, json: { ok: true } };
   });
   const page = await openChat(open, bridge);
+  // The activity feed shows the conversation loading before it resumes it.
+  await page.evaluate(() => { quickChatPrepareConversation('c/1'); switchPanel('quickChat'); });
+  assert.equal(await page.$$eval('#qc-messages .qc-spinner', (s) => s.length), 1);
+  assert.equal(await page.evaluate(() => quickChatCurrentConversationId()), 'c/1');
   await page.evaluate(() => quickChatResume('c/1'));
   await page.waitForSelector('.qc-row.assistant .qc-bubble.qc-md strong');
   const shown = await page.evaluate(() => ({

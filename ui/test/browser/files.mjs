@@ -181,3 +181,29 @@ test('an automatic upload does not take the user away from the panel they work i
   assert.equal(await page.locator('.watched-panel').count(), 1);
   assert.ok((await toastTexts(page)).includes('Auto-uploading new.png…'));
 });
+
+test('watched folders: add through the folder dialog, list the path as text, remove it', async ({ open }) => {
+  const folder = '/home/ada/Drop "box" <O\'Neil>';
+  const bridge = filesBridge([])
+    .on('plugin:dialog|open', () => folder)
+    .on('watch_folder', ({ req }) => `Now watching: ${req.path}`)
+    .on('unwatch_folder', ({ path }) => `Stopped watching: ${path}`);
+  const page = await open(bridge);
+  await appShown(page);
+  await page.click('.sidebar-item[data-panel="watched"]');
+  await page.waitForSelector('#watched-list .empty-state');
+  await page.click('button:has-text("+ Add Folder…")');
+  await page.waitForSelector('#watched-list .folder-item');
+  assert.deepEqual(bridge.callsOf('plugin:dialog|open')[0].args, { directory: true, multiple: false, title: 'Choose folder to watch' });
+  assert.deepEqual(bridge.callsOf('watch_folder')[0].args, { req: { path: folder, recursive: true } });
+  assert.equal(await page.textContent('.folder-path'), folder);
+  assert.ok((await toastTexts(page)).includes('Folder watching started'));
+  await page.click('.folder-item [data-watched-remove]');
+  await page.waitForSelector('#watched-list .empty-state');
+  assert.deepEqual(bridge.callsOf('unwatch_folder')[0].args, { path: folder });
+
+  bridge.on('watch_folder', ({ req }) => { throw `Already watching: ${req.path}`; });
+  await page.click('button:has-text("+ Add Folder…")');
+  await until(async () => (await toastTexts(page)).includes(`Could not add folder: Already watching: ${folder}`), 'the failure toast');
+  assert.equal(await page.locator('.folder-item').count(), 0);
+});

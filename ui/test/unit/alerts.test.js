@@ -4,6 +4,8 @@ import { createSeenEvents, inboxEventKey } from '../../app/alerts/seen-events.js
 import { parsePrefs, readNotificationPrefs, updateNotificationPreference, PREFS_KEY } from '../../app/alerts/prefs.js';
 import { feedAlertDue, feedAlert, changeEffect, prependItem, parseChangeData, feedIcon, feedPanel } from '../../app/alerts/feed-rules.js';
 import { applyUpdateCheck, createUpdateState, toastAction } from '../../app/alerts/update-rules.js';
+import { desktopAlert } from '../../app/alerts/permission.js';
+import { installBridge } from './bridge-double.js';
 
 describe('the back-off poll', () => {
   let session;
@@ -215,5 +217,39 @@ describe('the update notice', () => {
     expect(toastAction(s, null)).toBe('show');
     s = applyUpdateCheck(s, { available: false, new_version: null });
     expect(toastAction(s, '0.3.17')).toBe('remove');
+  });
+});
+
+describe('desktop alerts by preference and permission', () => {
+  const shown = [];
+  beforeEach(() => {
+    shown.length = 0;
+    localStorage.clear();
+  });
+  afterEach(() => { delete globalThis.Notification; });
+
+  function webPermission(permission) {
+    globalThis.Notification = class {
+      static permission = permission;
+      constructor(title, options) { shown.push([title, options.body]); }
+    };
+  }
+
+  it.each([
+    // desktopEnabled, web permission, the shell's answer, shown, status text
+    [false, 'granted', true, false, 'Allowed'],
+    [true, 'granted', false, true, 'Allowed'],
+    [true, 'default', true, true, 'Allowed'],
+    [true, 'default', false, false, 'Not requested'],
+    // Here a denied web permission reads as not requested, and alerts nothing.
+    [true, 'denied', true, false, 'Not requested'],
+  ])('enabled %s, web %s, shell %s: shown %s', async (enabled, web, shell, want, status) => {
+    installBridge({ 'plugin:notification|is_permission_granted': () => shell });
+    webPermission(web);
+    document.body.innerHTML = '<span id="notif-permission-status"></span>';
+    localStorage.setItem(PREFS_KEY, JSON.stringify({ desktopEnabled: enabled }));
+    await desktopAlert('Done', null);
+    expect(shown).toEqual(want ? [['Done', '']] : []);
+    if (enabled) expect(document.getElementById('notif-permission-status').textContent).toBe(status);
   });
 });

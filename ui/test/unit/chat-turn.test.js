@@ -96,7 +96,9 @@ describe('the turn as a table of (state, events) -> outcome', () => {
       [ev('delta', { text: 'A' }), ev('done', { conversationId: 'c1', model: 'm/x', costMicros: 0 })],
       { content: 'A', streaming: false, sending: false, foreground: 'r1', cost: 0, model: 'm/x', lastEffects: ['cancelPatches', 'render', 'history:redraw', 'track'] }],
     ['done with a reply and no delta shows that reply',
-      [ev('done', { reply: 'Final' })], { content: 'Final', streaming: false }],
+      [ev('done', { reply: 'Final' })], { content: 'Final', streaming: false, replaced: true }],
+    ['done with the streamed text as its reply keeps the drawn reply',
+      [ev('delta', { text: 'Same' }), ev('done', { reply: 'Same' })], { content: 'Same', streaming: false, replaced: undefined }],
     ['late suggestions after done still reach the reply',
       [ev('delta', { text: 'A' }), ev('done', {}), ev('suggestions', { suggestions: ['More?'] })],
       { suggestions: ['More?'], lastEffects: ['render'] }],
@@ -138,6 +140,7 @@ describe('the turn as a table of (state, events) -> outcome', () => {
     if ('streaming' in expected) expect(reply.streaming).toBe(expected.streaming);
     if ('failed' in expected) expect(reply.failed).toBe(expected.failed);
     if ('working' in expected) expect(reply.working).toBe(expected.working);
+    if ('replaced' in expected) expect(reply._replaced).toBe(expected.replaced);
     if ('reasoning' in expected) expect(reply.reasoning).toBe(expected.reasoning);
     if ('suggestions' in expected) expect(reply.suggestions).toEqual(expected.suggestions);
     if ('cost' in expected) expect(reply.cost_micros).toBe(expected.cost);
