@@ -1,8 +1,8 @@
 """The parts of a whole-program test: a desktop of its own (`Desktop`: a
 home and XDG folders, Xvfb, a private D-Bus session bus, a keyring, the
 stand-in service, notification service and web browser), the real
-corvane-desktop on it (`Program`, driven through selenium's WebKitGTK
-client), and the tray menu over D-Bus. conftest.py makes fixtures of them.
+corvane-desktop on it (`Program`, driven by selenium through
+WebKitWebDriver attached to the program), and the tray menu over D-Bus. conftest.py makes fixtures of them.
 
 Every Desktop has its own folders, display, bus and ports, so tests run in
 parallel. Besides Python and selenium, only the system's Xvfb, dbus-daemon,
@@ -25,7 +25,6 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.common.options import ArgOptions
-from selenium.webdriver.webkitgtk.service import Service as WebKitService
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("CORVANE_BUILD_DIR", os.path.join(ROOT, "build"))
@@ -228,8 +227,10 @@ class Desktop:
                 f.write("x-scheme-handler/%s=e2e-browser.desktop\n" % s)
 
     # -- what tests use ---------------------------------------------------------
-    def launch(self, args=(), automation=True, wait_ready=True):
-        p = Program(self, list(args), automation)
+    def launch(self, args=(), automation=True, wait_ready=True, command=(PROGRAM,)):
+        """Starts the program (`command`: what starts it, the program itself
+        unless a script starts it) and attaches WebKitWebDriver to it."""
+        p = Program(self, list(args), automation, list(command))
         self.programs.append(p)
         if wait_ready:
             p.wait_log("Corvane Desktop ready", 20)
@@ -363,7 +364,7 @@ class AttachOptions(ArgOptions):
 class Program:
     """One run of corvane-desktop, driven through WebKitWebDriver."""
 
-    def __init__(self, desktop, args, automation):
+    def __init__(self, desktop, args, automation, command=(PROGRAM,)):
         self.d = desktop
         self.inspector_port = free_port()
         env = dict(desktop.env)
@@ -371,9 +372,9 @@ class Program:
         self.log_path = desktop.path("program-%d.log" % len(desktop.programs))
         self.started = time.time()
         args = (["--automation"] if automation else []) + args
-        self.proc = subprocess.Popen([PROGRAM] + args, env=env, stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen(list(command) + args, env=env, stdout=subprocess.DEVNULL,
                                      stderr=open(self.log_path, "w"), start_new_session=True)
-        self.service = None
+        self.driver_proc = None
         self.driver = None
 
     # -- process ------------------------------------------------------------------
@@ -418,11 +419,22 @@ class Program:
             except OSError:
                 return False
         wait_until(inspector_up, timeout, message="the program's automation port")
+        # The driver is started here rather than by selenium's Service, which
+        # looks for its port only every half second: tests that watch what
+        # the page receives in its first seconds need the session early.
         port = free_port()
-        self.service = WebKitService("WebKitWebDriver", port=port, env=self.d.env,
-                                     service_args=["--target=127.0.0.1:%d" % self.inspector_port],
-                                     log_path=self.d.path("driver-%d.log" % port))
-        self.service.start()
+        self.driver_proc = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port,
+                                             "--target=127.0.0.1:%d" % self.inspector_port], env=self.d.env,
+                                            stdout=open(self.d.path("driver-%d.log" % port), "w"),
+                                            stderr=subprocess.STDOUT, start_new_session=True)
+
+        def driver_up():
+            try:
+                socket.create_connection(("127.0.0.1", port), 0.2).close()
+                return True
+            except OSError:
+                return False
+        wait_until(driver_up, 10, message="WebKitWebDriver")
         # The session is made on a thread of its own so that a program which
         # never answers (one started without --automation) fails within
         # `timeout`; stopping the driver at close() ends the waiting thread.
@@ -430,7 +442,8 @@ class Program:
 
         def make_session():
             try:
-                made["driver"] = webdriver.Remote(command_executor=self.service.service_url, options=AttachOptions())
+                made["driver"] = webdriver.Remote(command_executor="http://127.0.0.1:%d" % port,
+                                                  options=AttachOptions())
             except Exception as e:  # reported below
                 made["error"] = e
         maker = threading.Thread(target=make_session, daemon=True)
@@ -512,9 +525,10 @@ class Program:
             except Exception:  # the program may have ended already
                 pass
             self.driver = None
-        if self.service:
-            self.service.stop()
-            self.service = None
+        if self.driver_proc and self.driver_proc.poll() is None:
+            os.killpg(self.driver_proc.pid, signal.SIGTERM)
+            self.driver_proc.wait(5)
+        self.driver_proc = None
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             try:

@@ -55,8 +55,11 @@ def sign_in(program, email="demo@corvane.test"):
 
 def use_theme(program, mode):
     """Stores the theme choice as the page keeps it and reloads, so the page's
-    pre-paint script applies it the way it does at start-up."""
-    program.execute("localStorage.setItem('cv_theme', arguments[0])", mode)
+    pre-paint script applies it the way it does at start-up. The cached
+    theme configuration goes, so that the page paints the plain mode as on a
+    first start (a theme saved on the account still wins once it is read)."""
+    program.execute("localStorage.setItem('cv_theme', arguments[0]); localStorage.removeItem('cv_theme_config')",
+                    mode)
     program.driver.refresh()
     wait_until(lambda: program.execute("return document.readyState") == "complete"
                and program.execute("return document.documentElement.dataset.theme") == mode,

@@ -79,8 +79,6 @@ def test_browser_sign_in_and_session_restored_from_the_keyring(desktop, keyring)
     code, err = desktop.second_launch([callback])
     assert code == 0, "the second launch ended with %s: %s" % (code, err[-2000:])
     wait_screen(p, "app")
-    # The theme for the next run.
-    p.execute("localStorage.setItem('cv_theme', 'dark')")
 
     exchanges = requests_to(desktop, "/app/auth/desktop/exchange")
     assert len(exchanges) == 1, "%d exchange requests" % len(exchanges)
@@ -110,6 +108,15 @@ def test_browser_sign_in_and_session_restored_from_the_keyring(desktop, keyring)
     time.sleep(0.5)
     assert len(requests_to(desktop, "/app/auth/desktop/exchange")) == 1, "the same callback was exchanged twice"
     assert screen(p) == "app", "the app screen went away on a repeated callback"
+
+    # The theme for the next run, chosen as a user does: the header's theme
+    # button steps through the modes (and keeps the choice on the account).
+    for _ in range(3):
+        if p.execute("return document.documentElement.dataset.theme") == "dark":
+            break
+        click(p, "#theme-toggle")
+        time.sleep(0.3)
+    assert p.execute("return localStorage.getItem('cv_theme')") == "dark", "the theme button did not reach dark"
 
     # Next run: dark theme, restored from the keyring without signing in.
     wait_until(lambda: saved_local_storage(desktop).get("cv_theme") == "dark", 10, message="the theme on disk")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the page and the program, starts the stand-in service on 127.0.0.1
-# and starts the program against it (DESKTOP_BF_BASE_URL). The service stops
-# when the program does. Extra arguments go to the program, e.g.
+# Builds the page and the program, then runs it against the stand-in service
+# (scripts/run-built.sh: the service on 127.0.0.1, a desktop folder of the
+# run's own whose web browser completes the stand-in's sign-in). Extra
+# arguments go to the program, e.g.
 #   scripts/run.sh --vaultry-upload ~/notes.txt
-# BUILD_DIR picks the build folder (default build-run).
+# BUILD_DIR picks the build folder (default build-run), JOBS the build jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -16,19 +17,4 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_BUILD_APP=ON >/dev/null
 ninja -C "$build" -j "$jobs" corvane-desktop corvane-fake-service
 
-log="$(mktemp -t corvane-fake-service.XXXXXX)"
-"$build/corvane-fake-service" >"$log" 2>&1 &
-service=$!
-trap 'kill "$service" 2>/dev/null || true; rm -f "$log"' EXIT
-for _ in $(seq 100); do
-  url="$(sed -n 's/^listening //p' "$log" | head -n1)"
-  [ -n "$url" ] && break
-  sleep 0.05
-done
-if [ -z "${url:-}" ]; then
-  echo "the stand-in service did not start:" >&2
-  cat "$log" >&2
-  exit 1
-fi
-echo "stand-in service at $url"
-DESKTOP_BF_BASE_URL="$url" "$build/corvane-desktop" "$@"
+BUILD_DIR="$build" exec scripts/run-built.sh "$@"

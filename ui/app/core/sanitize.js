@@ -31,6 +31,7 @@ export function renderedContentHost(html, className = '') {
 
 const blockMarked = new Marked({ gfm: true, breaks: true, async: false });
 const inlineMarked = new Marked({ gfm: true, breaks: false, async: false });
+const documentMarked = new Marked({ gfm: true, breaks: false, async: false });
 
 let markdownPurifier = null;
 
@@ -70,6 +71,17 @@ export function renderMarkdown(text) {
   const source = typeof text === 'string' ? text : String(text ?? '');
   try {
     return purifyMarkdownHtml(markdownPieces(source).map((piece) => blockMarked.parse(piece)).join(''));
+  } catch {
+    return escapeHtml(source);
+  }
+}
+
+// A written document (a page): single line breaks stay within a paragraph,
+// as Markdown means them.
+export function renderMarkdownDocument(text) {
+  const source = typeof text === 'string' ? text : String(text ?? '');
+  try {
+    return purifyMarkdownHtml(documentMarked.parse(source));
   } catch {
     return escapeHtml(source);
   }

@@ -11,6 +11,8 @@ import { closePicker, placeTab, wireTab } from './tab.js';
 import './sidebar.css';
 
 export { applyNavigatorPrefs };
+// The stored collapse and width, put back (after Pages' focus mode).
+export { restoreLayout as restoreSidebarLayout };
 
 let wired = false;
 

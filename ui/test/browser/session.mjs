@@ -18,7 +18,8 @@ test('a stored session restores, and refreshes at 65 % of the token lifetime', a
   const opened = bridge.callsOf('track_analytics').find((c) => c.args.eventName === 'desktop_app_opened');
   assert.deepEqual(opened.args.properties, { version: '0.3.16', platform: 'linux', restored: true });
 
-  await page.clock.fastForward(389_000);
+  // The page's clock has run on from T0 while it started: 389 s after T0.
+  await page.clock.fastForward(389_000 - (await page.evaluate(() => Date.now()) - T0));
   await settle();
   assert.equal(bridge.callsOf('desktop_auth_refresh').length, 0, 'not before 390 s');
   await page.clock.fastForward(2_000);
@@ -109,7 +110,8 @@ test('two features failing with 401 at once share one refresh and retry once eac
   assert.deepEqual(await both, [{ from: 'tasks' }, { from: 'chat' }]);
   assert.equal(bridge.callsOf('desktop_auth_refresh').length, 1);
   assert.equal(bridge.callsOf('tasks_request').length, 2);
-  assert.equal(bridge.callsOf('quick_chat_request').length, 2);
+  // (the history list loads at sign-in too: only this call's path is counted)
+  assert.equal(bridge.callsOf('quick_chat_request').filter((c) => c.args.args.path === '/app/quick-chat/conversations').length, 2);
   // Session-retrying members never retry more than once.
   token = 'at-1';
   bridge.on('desktop_auth_refresh', () => ({ ok: true, access_token: 'at-3', refresh_token: 'rt-3', expires_at: null, refresh_expires_at: null }));

@@ -64,6 +64,7 @@ export const signedInRecord = () => record({ accessExp: T0 + 60 * MIN });
 export function standardBridge({ stored = null } = {}) {
   const bridge = new ScriptedBridge();
   const store = new Map();
+  const openTaskStreams = new Map();
   if (stored !== null) store.set(SESSION_KEY, stored);
   bridge.store = store;
   bridge
@@ -85,7 +86,15 @@ export function standardBridge({ stored = null } = {}) {
     .on('poll_inbox_events', ({ cursor }) => ({ ok: true, events: [], next_cursor: cursor ?? '', server_time: null }))
     .on('poll_desktop_notifications', ({ cursor }) => ({ ok: true, notifications: [], next_cursor: cursor ?? '', server_time: null }))
     .on('gleanwire_request', () => ({ status: 404, json: { error: 'not_found' } }))
-    .on('check_update_available', () => ({ available: false, current_version: '0.3.16', new_version: null }));
+    .on('check_update_available', () => ({ available: false, current_version: '0.3.16', new_version: null }))
+    // The task stream stays open, as the native side's does, until the page
+    // cancels it (a stream that ended at once would be reopened, each time
+    // with a session check).
+    .on('tasks_stream', ({ requestId }) => new Promise((resolve) => openTaskStreams.set(requestId, resolve)))
+    .on('tasks_stream_cancel', ({ requestId }) => {
+      openTaskStreams.get(requestId)?.(null);
+      openTaskStreams.delete(requestId);
+    });
   return bridge;
 }
 
