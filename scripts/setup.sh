@@ -12,6 +12,7 @@ packages=(
   libnotify-dev libsecret-1-dev libsodium-dev
   libbrotli-dev brotli
   libgtest-dev libgmock-dev libcpp-httplib-dev minisign curl
+  clang libclang-rt-dev
   xvfb xauth dbus-daemon dbus-x11 gnome-keyring webkit2gtk-driver xdotool
   chromium python3 python3-pytest python3-pytest-xdist python3-selenium imagemagick
   python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 libglib2.0-bin libx11-dev desktop-file-utils

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: native tests (plain and under ASan+UBSan), the page's unit
-# and browser tests, and the whole-program tests. Fails on any failure.
+# Runs every test: native tests (plain and under ASan+UBSan), the fuzz
+# targets for a short time, the page's unit and browser tests, and the
+# whole-program tests. Fails on any failure.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -25,6 +26,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON
 ninja -C build-asan -j "$jobs" corvane_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure || status=1
+
+step "fuzz targets (libFuzzer, ${FUZZ_SECONDS:-20} s each, all at once)"
+JOBS="$jobs" scripts/fuzz.sh || status=1
 
 if [ -f ui/package.json ]; then
   step "page unit tests"

@@ -108,6 +108,16 @@ TEST_F(BridgeFixture, EveryCallIsAnsweredOnceInAnEnvelope) {
   }
 }
 
+// A message nested deeper than the program's readers go is not read at all:
+// copying or writing such a value back would exhaust the stack.
+TEST_F(BridgeFixture, AMessageNestedTooDeeplyIsRefused) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto answers = send(R"({"t":"t0ken","m":{"cmd":"echo","args":{"x":)" + deep + "}}}");
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].refused);
+  EXPECT_TRUE(commands_run.empty());
+}
+
 TEST_F(BridgeFixture, PluginCallsAreRoutedThroughTheShell) {
   LogCapture log;
   // Refused by the grant, and admitted but served by nothing here.

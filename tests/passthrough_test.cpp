@@ -70,8 +70,9 @@ std::vector<Family> families() {
        "desktop-takeover",
        {"GET", "POST"},
        {"/app/desktop/takeover", "/app/desktop/takeover?session=1", "/app/desktop/takeover/done",
-        "/app/computer/session", "/app/computer/close", "/app/computer/status", "/app/computer/keepalive"},
-       {"/app/computer/keepalive?x", "/app/computer/status?x=1", "/app/desktop/takeover/other",
+        "/app/computer/session", "/app/computer/close", "/app/computer/close?pause=1", "/app/computer/status",
+        "/app/computer/keepalive"},
+       {"/app/computer/close?pause=2", "/app/computer/close?pause=1&x=1", "/app/computer/keepalive?x", "/app/computer/status?x=1", "/app/desktop/takeover/other",
         "/app/desktop/takeover/done?x", "/app/computer", "/app/computer/session/1", "/app/desktop/takeover/"}},
   };
 }
@@ -270,6 +271,10 @@ TEST_F(PassThrough, AnyStatusIsAResultWithTheBodyOrAnEmptyObject) {
   svc.reply("GET", "/app/tasks/list", 200, R"({"z":1,"a":[1,2],"a":[3]})");
   svc.reply("GET", "/app/tasks/deep", 200, std::string(3000, '[') + std::string(3000, ']'));
   svc.reply("GET", "/app/tasks/scalar", 500, R"("boom")");
+  // An error body past kMaxErrorBody is not held; a success body has no ceiling.
+  const std::string long_text(kMaxErrorBody, 'x');
+  svc.reply("GET", "/app/tasks/flood", 500, json{{"error", long_text}}.dump());
+  svc.reply("GET", "/app/tasks/long", 200, json{{"text", long_text}}.dump());
   const std::vector<std::pair<Call, std::string>> cases = {
       {{"", call_args("GET", "/app/tasks/missing")}, R"({"status":404,"json":{"error":"not found"}})"},
       {{"", call_args("delete", "/app/tasks/7")}, R"({"status":204,"json":{}})"},
@@ -277,6 +282,8 @@ TEST_F(PassThrough, AnyStatusIsAResultWithTheBodyOrAnEmptyObject) {
       {{"", call_args("GET", "/app/tasks/list")}, R"({"status":200,"json":{"a":[3],"z":1}})"},
       {{"", call_args("GET", "/app/tasks/deep")}, R"({"status":200,"json":{}})"},
       {{"", call_args("GET", "/app/tasks/scalar")}, R"({"status":500,"json":"boom"})"},
+      {{"", call_args("GET", "/app/tasks/flood")}, R"({"status":500,"json":{}})"},
+      {{"", call_args("GET", "/app/tasks/long")}, R"({"status":200,"json":{"text":")" + long_text + R"("}})"},
   };
   for (const auto& [call, expected] : cases) {
     Answer a = app.call("tasks_request", call.payload);

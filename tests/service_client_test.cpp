@@ -203,3 +203,34 @@ TEST(ServiceClient, NoTextWithANulReachesTheHttpLibrary) {
   ASSERT_EQ(svc.requests().size(), 1u);
   EXPECT_NE(svc.requests()[0].body.find("bytes\0are fine here"s), std::string::npos);
 }
+
+// An error body is held only as far as an error text needs; a success body
+// has the ceiling its request sets, and none without one.
+TEST(ServiceClient, BodiesHeldInMemoryHaveACeiling) {
+  fake::FakeService svc;
+  const std::string big(kMaxErrorBody + 4096, 'e');
+  svc.reply("GET", "/app/broken", 500, big, "text/html");
+  svc.reply("GET", "/app/large", 200, big, "application/octet-stream");
+  setenv("DESKTOP_BF_BASE_URL", svc.url().c_str(), 1);
+
+  auto error = api_request(Token("t"), "GET", "/app/broken");
+  ASSERT_TRUE(error.ok()) << error.error();
+  EXPECT_EQ(error->status, 500);
+  EXPECT_EQ(error->body_error, "the body is larger than 64 KiB");
+  EXPECT_EQ(error->body, big.substr(0, kMaxErrorBody));
+
+  auto whole = api_request(Token("t"), "GET", "/app/large");
+  ASSERT_TRUE(whole.ok());
+  EXPECT_FALSE(whole->body_error);
+  EXPECT_EQ(whole->body, big);
+
+  auto client = build_api_client(Token("t"));
+  ASSERT_TRUE(client.ok());
+  HttpRequest req;
+  req.url = svc.url() + "/app/large";
+  req.max_body = 1000;
+  auto capped = send_request(*client, req);
+  ASSERT_TRUE(capped.ok());
+  EXPECT_EQ(capped->body_error, "the body is larger than 1000 bytes");
+  EXPECT_EQ(capped->body.size(), 1000u);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "live/event_stream.h"
+#include "live/event_stream_parser.h"
 #include "stream_helpers.h"
 
 using namespace corvane;
@@ -328,4 +329,18 @@ TEST_F(StreamRelay, ArgumentsTokenAndConversationId) {
   EXPECT_EQ(svc.requests().size(), 1u);
   EXPECT_EQ(payloads(app.shell, "quick-chat-live"),
             std::vector<std::string>{payload("error", R"({"error":"invalid conversation id"})", "r")});
+}
+
+// A block that never ends is held only up to its ceiling: the stream then
+// ends with an error event and the command resolves with null.
+TEST_F(StreamRelay, ABlockOverItsCeilingEndsTheStream) {
+  fake::StreamScript script;
+  script.steps = {{0, "event: first\ndata: 1\n\n"}, {0, "data: " + std::string(kMaxEventBlock, 'x')}};
+  script.hold_open = true;
+  fake::serve_event_stream(svc, "GET", "/app/tasks/stream", script);
+  Answer a = app.call("tasks_stream", {{"requestId", "r1"}});
+  EXPECT_EQ(a.text, "null");
+  EXPECT_EQ(payloads(app.shell, "tasks-change"),
+            (std::vector<std::string>{payload("first", "1"),
+                                      payload("error", R"({"error":"Stream error: an event block larger than 16 MiB"})")}));
 }

@@ -197,6 +197,20 @@ TEST_F(Updates, ABadPackageIsRefusedAndNothingIsReplaced) {
   }
 }
 
+// A package is held whole in memory for its check, up to a ceiling well above
+// the program's size (lowered here).
+TEST_F(Updates, APackageOverItsCeilingIsRefused) {
+  const std::string large = kNewProgram + std::string(2048, '\x90');
+  serve("0.3.17", large, sign(large, "version:0.3.17"));
+  set_updater_overrides({base64(read_file(dir + "/ours.pub")), program, 1024});
+  Answer a = app.call("install_update");
+  EXPECT_EQ(a.text, "Could not download the update: the body is larger than 1 KiB");
+  expect_untouched();
+  set_updater_overrides({base64(read_file(dir + "/ours.pub")), program, 4096});
+  EXPECT_TRUE(app.call("install_update").ok);
+  EXPECT_EQ(read_file(program), large);
+}
+
 TEST_F(Updates, NoNewerVersionIsNoUpdate) {
   const std::vector<std::pair<int, std::string>> answers = {
       {200, json{{"version", "0.3.16"}, {"url", "x"}, {"signature", "x"}}.dump()},
@@ -223,6 +237,8 @@ TEST_F(Updates, ManifestFailuresAreTheCommandsErrors) {
       {200, "not json", "Invalid update manifest: "},
       {200, R"({"version":"0.3.17","url":"x"})", "Invalid update manifest: missing field `signature`"},
       {200, R"({"version":"latest","url":"x","signature":"x"})", "Invalid update manifest: not a semantic version"},
+      {200, json{{"version", "0.3.17"}, {"url", "x"}, {"signature", "x"}, {"notes", std::string(16 * 1024, 'n')}}.dump(),
+       "Invalid update manifest: the body is larger than 16 KiB"},
   };
   for (const auto& [status, body, error] : cases) {
     SCOPED_TRACE(body);

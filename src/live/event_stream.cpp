@@ -78,12 +78,14 @@ class Relay {
   }
 
   bool on_data(std::string_view chunk) {
-    if (collecting_error_) {
-      error_body_.append(chunk);
-      return true;
-    }
+    // An error body too long to hold counts as an unreadable one.
+    if (collecting_error_) return append_within(error_body_, chunk, kMaxErrorBody);
     parser_.append(chunk);
     while (auto block = parser_.next()) emit_stream_event(app_.shell, spec_.page_event, id_, block->event, std::move(block->data));
+    if (parser_.pending() > kMaxEventBlock) {
+      fail_with("Stream error: an event block larger than " + size_text(kMaxEventBlock), false);
+      return false;
+    }
     return true;
   }
 

@@ -21,6 +21,10 @@
 
 namespace corvane {
 
+// The most bytes a block may hold while it is not yet complete; a relay ends
+// a stream whose pending block grows past it.
+inline constexpr std::size_t kMaxEventBlock = 16 * 1024 * 1024;
+
 struct EventBlock {
   std::string event;
   json data;

@@ -64,7 +64,9 @@ Bridge::Bridge(Shell& shell, Commands commands, std::string token, std::string p
     : shell_(shell), commands_(std::move(commands)), token_(std::move(token)), product_name_(std::move(product_name)) {}
 
 void Bridge::receive(std::string_view text, std::string_view page_uri, std::function<void(BridgeAnswer)> answer) {
-  json message = json::parse(text, nullptr, false);
+  // Read as every other untyped value is, within the depth the program can
+  // copy and write back; an unreadable message carries no token.
+  json message = parse_json_value(text).value_or(json());
   // Only the top frame of the embedded page carries the token.
   if (!carries_token(message, token_) || !is_page_uri(page_uri)) {
     spdlog::warn("Bridge message refused: not from the top frame of the program's own page");

@@ -69,6 +69,7 @@ Outcome<Updater> Updater::create(UpdaterSettings settings) {
   Updater u;
   u.key_ = *key;
   u.current_version_ = settings.current_version;
+  u.max_package_bytes_ = settings.max_package_bytes;
   u.manifest_url_ = settings.endpoint;
   replace_all(u.manifest_url_, "{{target}}", kTarget);
   replace_all(u.manifest_url_, "{{arch}}", kArch);
@@ -86,11 +87,13 @@ Outcome<std::optional<AvailableUpdate>> Updater::check() const {
   HttpClient client(ClientConfig{{{"Accept", "application/json"}}, Millis(30'000), Millis(15'000)});
   HttpRequest request;
   request.url = manifest_url_;
+  request.max_body = kMaxManifestBytes;
   auto response = client.send(request);
   if (!response) return fail("Could not fetch the update manifest: " + response.error());
   if (response->status == 204) return std::optional<AvailableUpdate>{};
   if (response->status < 200 || response->status > 299)
     return fail("Update server answered HTTP " + std::to_string(response->status));
+  if (response->body_error) return fail("Invalid update manifest: " + *response->body_error);
   auto manifest = read_text<UpdateManifest>(response->body);
   if (!manifest) return fail("Invalid update manifest: " + manifest.error());
   auto offered = parse_semantic_version(manifest->version);
@@ -110,10 +113,12 @@ Status Updater::download_and_install(const AvailableUpdate& update) const {
   HttpClient client(ClientConfig{{}, Millis(600'000), Millis(15'000)});
   HttpRequest request;
   request.url = update.url;
+  request.max_body = max_package_bytes_;
   auto package = client.send(request);
   if (!package) return fail("Could not download the update: " + package.error());
   if (package->status < 200 || package->status > 299)
     return fail("Update download failed: HTTP " + std::to_string(package->status));
+  if (package->body_error) return fail("Could not download the update: " + *package->body_error);
 
   auto verified = verify_minisign(key_, update.signature, package->body);
   if (!verified) return fail("Update signature refused: " + verified.error());

@@ -13,6 +13,7 @@
 // must name the version it carries as a "version:X.Y.Z" word, so a manifest
 // cannot pass an older signed package off as a newer one.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,11 +22,17 @@
 
 namespace corvane {
 
+// What is held in memory of a manifest (a few fields and a signature) and a
+// package (the program itself, many times over).
+inline constexpr std::size_t kMaxManifestBytes = 16 * 1024;
+inline constexpr std::size_t kMaxPackageBytes = 256 * 1024 * 1024;
+
 struct UpdaterSettings {
   std::string endpoint;         // may hold "{{target}}" and "{{arch}}"
   std::string public_key;       // Base64 of the minisign public-key file
   std::string current_version;  // the running program's version
   std::string install_path;     // the file to replace; empty: the running program
+  std::size_t max_package_bytes = kMaxPackageBytes;
 };
 
 struct AvailableUpdate {
@@ -57,6 +64,7 @@ class Updater {
   std::string manifest_url_;
   std::string current_version_;
   std::string install_path_;
+  std::size_t max_package_bytes_ = kMaxPackageBytes;
   MinisignPublicKey key_;
 };
 

@@ -1,6 +1,8 @@
 #include "service/http_client.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "service/curl_request.h"
 
@@ -12,22 +14,41 @@ HttpClient::HttpClient(ClientConfig config) : config_(std::move(config)) {}
 // as the headers are, so a body cut short is told apart from no answer.
 Outcome<HttpResponse> HttpClient::send(const HttpRequest& request, const BodyWanted& wanted) const {
   HttpResponse response;
+  std::size_t limit = kMaxErrorBody;
+  bool over_limit = false;
   StreamHandler handler;
   handler.on_status = [&](long status) {
     response.status = status;
+    if (success_body(status)) limit = request.max_body.value_or(SIZE_MAX);
     return !wanted || wanted(status);
   };
   handler.on_data = [&](std::string_view chunk) {
-    response.body.append(chunk);
-    return true;
+    over_limit = !append_within(response.body, chunk, limit);
+    return !over_limit;
   };
   StreamOutcome end = stream(request, handler);
   if (!end.status_seen) return fail(end.error);
   response.status = end.status;
   response.headers = std::move(end.headers);
-  if (end.end == StreamEnd::failed) response.body_error = end.error;
+  if (over_limit) response.body_error = body_over_limit(limit);
+  else if (end.end == StreamEnd::failed) response.body_error = end.error;
   return response;
 }
+
+bool append_within(std::string& body, std::string_view chunk, std::size_t limit) {
+  std::size_t room = limit - std::min(limit, body.size());
+  body.append(chunk.substr(0, room));
+  return chunk.size() <= room;
+}
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t KiB = 1024, MiB = 1024 * KiB;
+  if (bytes >= MiB && bytes % MiB == 0) return std::to_string(bytes / MiB) + " MiB";
+  if (bytes >= KiB && bytes % KiB == 0) return std::to_string(bytes / KiB) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string body_over_limit(std::size_t limit) { return "the body is larger than " + size_text(limit); }
 
 namespace {
 

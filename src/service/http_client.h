@@ -47,13 +47,28 @@ struct HttpRequest {
   std::optional<std::string> json_body;      // sent with Content-Type application/json
   std::vector<MultipartPart> multipart;      // a multipart body when not empty
   std::optional<Millis> timeout;             // replaces the client's total time-out
+  // The most bytes of a success body that send() holds (none: no ceiling).
+  std::optional<std::size_t> max_body;
 };
+
+// What send() holds of a body with any other status: enough for an error
+// text or an excerpt, not a flood from a broken service.
+inline constexpr std::size_t kMaxErrorBody = 64 * 1024;
+
+// Appends `chunk` to `body` as far as `limit` allows; false when it did not
+// fit whole (the part that fits is kept).
+bool append_within(std::string& body, std::string_view chunk, std::size_t limit);
+// "the body is larger than 64 KiB"
+std::string body_over_limit(std::size_t limit);
+// "64 KiB", "16 MiB", "100 bytes"
+std::string size_text(std::size_t bytes);
 
 struct HttpResponse {
   long status = 0;
   std::vector<HttpHeader> headers;
   std::string body;                       // what arrived of it
-  // The status arrived but the body broke off or ran out of time on the way.
+  // The status arrived but the body broke off, ran out of time on the way or
+  // went over its ceiling (then `body` holds what fitted).
   std::optional<std::string> body_error;
   std::optional<std::string> header(std::string_view name) const;  // case-insensitive
 };
@@ -98,7 +113,9 @@ class HttpClient {
   explicit HttpClient(ClientConfig config = {});
 
   // The response, or the failure's description when no answer arrived. A
-  // body that fails after the status is reported in `body_error`.
+  // body that fails after the status, or is longer than its ceiling (the
+  // request's max_body on success, kMaxErrorBody otherwise), is reported in
+  // `body_error` and the transfer ends there.
   Outcome<HttpResponse> send(const HttpRequest& request, const BodyWanted& wanted = {}) const;
   // Streams the response body to the handler.
   StreamOutcome stream(const HttpRequest& request, const StreamHandler& handler) const;

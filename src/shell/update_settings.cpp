@@ -26,6 +26,7 @@ UpdaterSettings app_updater_settings() {
   std::lock_guard lock(overrides_mutex);
   if (overrides.public_key) s.public_key = *overrides.public_key;
   if (overrides.install_path) s.install_path = *overrides.install_path;
+  if (overrides.max_package_bytes) s.max_package_bytes = *overrides.max_package_bytes;
   return s;
 }
 

@@ -19,6 +19,7 @@ Outcome<Updater> obtain_updater();
 struct UpdaterOverrides {
   std::optional<std::string> public_key;
   std::optional<std::string> install_path;
+  std::optional<std::size_t> max_package_bytes;
 };
 void set_updater_overrides(UpdaterOverrides overrides);
 

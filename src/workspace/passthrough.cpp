@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #include "platform/unicode_text.h"
 #include "service/base_url.h"
@@ -36,8 +37,10 @@ constexpr AllowedPath kTheme[] = {{query, "/app/settings/theme"},
                                   {query, "/app/theme/presets"},
                                   {query, "/app/settings/advanced"},
                                   {prefix, "/app/notification-emails"}};
+// "Turn off" closes the computer with pausing: that one query, and no other.
 constexpr AllowedPath kTakeover[] = {{query, "/app/desktop/takeover"},    {exact, "/app/desktop/takeover/done"},
                                      {exact, "/app/computer/session"},    {exact, "/app/computer/close"},
+                                     {exact, "/app/computer/close?pause=1"},
                                      {exact, "/app/computer/status"},     {exact, "/app/computer/keepalive"}};
 
 constexpr PassThroughFamily kFamilies[] = {
@@ -181,12 +184,15 @@ Result pass_through(App& app, const PassThroughFamily& family, const TasksReques
   if (args.body) request.json_body = dump_json(*args.body);
 
   // Streamed, so a body cut short by the time-out still leaves its status.
+  // An error body longer than kMaxErrorBody is not held: it ends as {}.
   std::string body;
+  std::size_t limit = SIZE_MAX;
   StreamHandler handler;
-  handler.on_data = [&body](std::string_view chunk) {
-    body.append(chunk);
+  handler.on_status = [&limit](long status) {
+    if (!success_body(status)) limit = kMaxErrorBody;
     return true;
   };
+  handler.on_data = [&](std::string_view chunk) { return append_within(body, chunk, limit); };
   StreamOutcome out = client->stream(request, handler);
   if (!out.status_seen) return Result::error("Network error: " + out.error);
 

@@ -3,7 +3,9 @@
 // title, reasoning, tool work, a Markdown reply in small deltas, done with
 // model and cost, follow-up suggestions).
 //   POST   /app/quick-chat                        one turn, as server-sent events
-//   GET    /app/quick-chat/conversations[/{id}]   the history; one conversation
+//   GET    /app/quick-chat/conversations[/{id}]   the history (?sort=, ?q=); one conversation
+//   PATCH/DELETE /app/quick-chat/conversations[/{id}], POST/DELETE .../{id}/share
+//   POST   /__fake/quick-chat/history  {"count"}  adds past conversations
 //   GET    /app/quick-chat/models                 the model catalogue
 //   GET/POST/PATCH/DELETE /app/quick-chat/templates[/{id}]
 //   GET    /app/quick-chat/prompt-library[/{id}]  ?q= searches
@@ -78,6 +80,11 @@ std::string capture(const std::string& path, const char* pattern) {
   std::smatch m;
   std::regex re(pattern);
   return std::regex_match(path, m, re) ? m[1].str() : std::string();
+}
+
+std::string lower(std::string s) {
+  for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
 }
 
 json* find_by_id(json& list, const std::string& id) {
@@ -275,14 +282,90 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
     send_json(res, {{"ok", true}});
   });
 
-  s.on("GET", "/app/quick-chat/conversations", [chat](const httplib::Request&, httplib::Response& res) {
+  // The history: newest first by `sort` ("updated" or "created"), pinned
+  // ones on top, `q` matching titles without regard to case.
+  s.on("GET", "/app/quick-chat/conversations", [chat](const httplib::Request& req, httplib::Response& res) {
+    std::string key = req.get_param_value("sort") == "created" ? "created_at" : "updated_at";
+    std::string q = lower(req.get_param_value("q"));
     std::lock_guard l(chat->m);
     json list = json::array();
-    for (const auto& c : chat->conversations)
+    for (const auto& c : chat->conversations) {
+      if (c.value("archived", false)) continue;
+      if (!q.empty() && lower(c.value("title", "")).find(q) == std::string::npos) continue;
       list.push_back({{"id", c["id"]}, {"title", c["title"]}, {"created_at", c["created_at"]}, {"updated_at", c["updated_at"]},
-                      {"is_public", false}, {"pinned", false}, {"icon", nullptr}});
-    std::reverse(list.begin(), list.end());
+                      {"is_public", c.value("is_public", false)}, {"pinned", c.value("pinned", false)},
+                      {"icon", c.value("icon", json())}});
+    }
+    std::stable_sort(list.begin(), list.end(), [&key](const json& a, const json& b) {
+      if (a["pinned"] != b["pinned"]) return a["pinned"].get<bool>();
+      return a.value(key, "") > b.value(key, "");
+    });
     send_json(res, {{"conversations", list}});
+  });
+
+  s.on("PATCH", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
+    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)");
+    json b = body_of(req);
+    std::lock_guard l(chat->m);
+    json* c = find_by_id(chat->conversations, id);
+    if (!c) return send_json(res, {{"error", "not_found"}}, 404);
+    if (b.contains("title")) {
+      if (!b["title"].is_string() || b["title"].get<std::string>().empty())
+        return send_json(res, {{"error", "title must be a non-empty text"}}, 400);
+      (*c)["title"] = b["title"];
+    }
+    for (const char* flag : {"pinned", "archived"})
+      if (b.contains(flag) && b[flag].is_boolean()) (*c)[flag] = b[flag];
+    if (b.contains("icon")) (*c)["icon"] = b["icon"].is_string() ? b["icon"] : json();
+    send_json(res, {{"ok", true}, {"conversation", {{"id", (*c)["id"]}, {"icon", c->value("icon", json())}}}});
+  });
+
+  s.on("DELETE", "/app/quick-chat/conversations", [chat](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(chat->m);
+    chat->conversations = json::array();
+    send_json(res, {{"ok", true}});
+  });
+
+  s.on("DELETE", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
+    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)");
+    std::lock_guard l(chat->m);
+    auto& list = chat->conversations;
+    auto it = std::find_if(list.begin(), list.end(), [&id](const json& c) { return c.value("id", "") == id; });
+    if (it == list.end()) return send_json(res, {{"error", "not_found"}}, 404);
+    list.erase(it);
+    send_json(res, {{"ok", true}});
+  });
+
+  s.on("POST", "/app/quick-chat/conversations/[^/]+/share", [chat, svc](const httplib::Request& req, httplib::Response& res) {
+    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)/share");
+    std::lock_guard l(chat->m);
+    json* c = find_by_id(chat->conversations, id);
+    if (!c) return send_json(res, {{"error", "not_found"}}, 404);
+    (*c)["is_public"] = true;
+    send_json(res, {{"shareUrl", svc->url() + "/qc/share-" + id}, {"share_mode", "view"}, {"has_password", false}});
+  });
+
+  s.on("DELETE", "/app/quick-chat/conversations/[^/]+/share", [chat](const httplib::Request& req, httplib::Response& res) {
+    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)/share");
+    std::lock_guard l(chat->m);
+    if (json* c = find_by_id(chat->conversations, id)) (*c)["is_public"] = false;
+    send_json(res, {{"ok", true}});
+  });
+
+  // POST /__fake/quick-chat/history {"count"}: that many past conversations,
+  // one a minute apart, so the history has something to show and scroll.
+  s.on("POST", "/__fake/quick-chat/history", [chat](const httplib::Request& req, httplib::Response& res) {
+    int count = std::clamp(body_of(req).value("count", 20), 0, 20000);
+    static const char* topics[] = {"Trip to Lyon", "Quarterly report", "Release checklist", "Kitchen remodel", "Hiring plan",
+                                   "Bug triage", "Reading list", "Budget review"};
+    std::lock_guard l(chat->m);
+    for (int i = 0; i < count; ++i) {
+      char when[32];
+      std::snprintf(when, sizeof when, "2026-02-%02dT%02d:%02d:00.000Z", 1 + (i / 1440) % 27, (i / 60) % 24, i % 60);
+      chat->conversations.push_back({{"id", chat->new_id("conv-")}, {"title", std::string(topics[i % 8]) + " " + std::to_string(i + 1)},
+                                     {"created_at", when}, {"updated_at", when}, {"messages", json::array()}});
+    }
+    send_json(res, {{"ok", true}, {"count", chat->conversations.size()}});
   });
 
   s.on("GET", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {

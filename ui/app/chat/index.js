@@ -26,6 +26,7 @@ import {
   quickChatCopy, quickChatCopyMessage, quickChatCreateTaskFromMsg, quickChatCreatePageFromMsg, quickChatShareMessage, quickChatDeleteMessage,
 } from './message-actions.js';
 import { openModelUpgradeModal, openOpenRouterInfoModal } from './upgrade-modal.js';
+import { startHistory, applyStoredSort, markSortMenu } from './history.js';
 import { applyServiceFontScale, applyStoredFontScale, fontPanelCloser, quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset } from './font-size.js';
 
 export { chatStore } from './store.js';
@@ -70,8 +71,10 @@ async function readAdvancedSettings() {
       showModelCost: adv.show_model_cost !== false,
     });
     applyServiceFontScale(adv);
+    applyStoredSort(adv);
   } catch {
     /* the local text size stays */
+    markSortMenu();
   }
 }
 
@@ -83,7 +86,6 @@ function keepRenderedLinksInert(e) {
   return false;
 }
 
-// Owned here until the history list is built: its skeleton buttons do nothing yet.
 const noop = () => undefined;
 
 register({
@@ -105,8 +107,6 @@ register({
     quickChatCurrentConversationId: currentConversationId,
     quickChatPrepareConversation: prepareConversation,
     quickChatFramesStep: noop,
-    quickChatRefreshHistory: noop, quickChatToggleSortMenu: noop, quickChatToggleHistorySearch: noop,
-    quickChatClearAll: noop, quickChatSetSort: noop, quickChatOnHistorySearchInput: noop,
   },
   panels: {
     quickChat: { render: renderChatPanel, load: mountChatPanel, leave: leaveChatPanel },
@@ -125,7 +125,11 @@ register({
   closers: [...menuClosers, fontPanelCloser],
   clicks: [onModelMenuClick, keepRenderedLinksInert],
   hooks: {
-    signedIn: () => readAdvancedSettings().then(() => refreshModelButton()),
+    // The advanced settings first (they hold the history's sort), then the history and its timer.
+    signedIn: () => readAdvancedSettings().then(() => {
+      refreshModelButton();
+      return startHistory();
+    }),
     signedOut: () => {
       cancelAllTurns();
       cancelPatches();

@@ -1,6 +1,9 @@
 // The chat's style sheet goes in once, before the chat's first markup (the
 // history list in the sidebar uses it too).
-import css from './chat.css?inline';
+import chatCss from './chat.css?inline';
+import historyCss from './history.css?inline';
+
+const css = `${chatCss}\n${historyCss}`;
 
 export const CHAT_STYLE_ID = 'quick-chat-style-block';
 

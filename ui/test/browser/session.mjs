@@ -110,7 +110,8 @@ test('two features failing with 401 at once share one refresh and retry once eac
   assert.deepEqual(await both, [{ from: 'tasks' }, { from: 'chat' }]);
   assert.equal(bridge.callsOf('desktop_auth_refresh').length, 1);
   assert.equal(bridge.callsOf('tasks_request').length, 2);
-  assert.equal(bridge.callsOf('quick_chat_request').length, 2);
+  // (the history list loads at sign-in too: only this call's path is counted)
+  assert.equal(bridge.callsOf('quick_chat_request').filter((c) => c.args.args.path === '/app/quick-chat/conversations').length, 2);
   // Session-retrying members never retry more than once.
   token = 'at-1';
   bridge.on('desktop_auth_refresh', () => ({ ok: true, access_token: 'at-3', refresh_token: 'rt-3', expires_at: null, refresh_expires_at: null }));
