@@ -70,8 +70,9 @@ std::vector<Family> families() {
        "desktop-takeover",
        {"GET", "POST"},
        {"/app/desktop/takeover", "/app/desktop/takeover?session=1", "/app/desktop/takeover/done",
-        "/app/computer/session", "/app/computer/close", "/app/computer/status", "/app/computer/keepalive"},
-       {"/app/computer/keepalive?x", "/app/computer/status?x=1", "/app/desktop/takeover/other",
+        "/app/computer/session", "/app/computer/close", "/app/computer/close?pause=1", "/app/computer/status",
+        "/app/computer/keepalive"},
+       {"/app/computer/close?pause=2", "/app/computer/close?pause=1&x=1", "/app/computer/keepalive?x", "/app/computer/status?x=1", "/app/desktop/takeover/other",
         "/app/desktop/takeover/done?x", "/app/computer", "/app/computer/session/1", "/app/desktop/takeover/"}},
   };
 }

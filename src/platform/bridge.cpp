@@ -82,13 +82,13 @@ void Bridge::receive(std::string_view text, std::string_view page_uri, std::func
     answer(BridgeAnswer{false, answer_envelope(ok, result)});
   };
 
-  const json& call = message["m"];
+  json& call = message["m"];
   if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
     reply(false, "invalid bridge message: expected {cmd, args}");
     return;
   }
-  std::string cmd = call["cmd"].get<std::string>();
-  json args = call.contains("args") ? call["args"] : json::object();
+  std::string cmd = std::move(call["cmd"].get_ref<std::string&>());
+  json args = call.contains("args") ? std::move(call["args"]) : json::object();
   if (args.is_null()) args = json::object();
 
   if (cmd.starts_with("plugin:")) {

@@ -37,8 +37,10 @@ constexpr AllowedPath kTheme[] = {{query, "/app/settings/theme"},
                                   {query, "/app/theme/presets"},
                                   {query, "/app/settings/advanced"},
                                   {prefix, "/app/notification-emails"}};
+// "Turn off" closes the computer with pausing: that one query, and no other.
 constexpr AllowedPath kTakeover[] = {{query, "/app/desktop/takeover"},    {exact, "/app/desktop/takeover/done"},
                                      {exact, "/app/computer/session"},    {exact, "/app/computer/close"},
+                                     {exact, "/app/computer/close?pause=1"},
                                      {exact, "/app/computer/status"},     {exact, "/app/computer/keepalive"}};
 
 constexpr PassThroughFamily kFamilies[] = {

@@ -1,6 +1,6 @@
 // What the history entries' menu does: pin, rename in place, share and
 // stop sharing, file under a project, archive, delete; and clearing all.
-import { quickChatRequest, withSessionRetry } from '../core/proxy.js';
+import { quickChatRequest } from '../core/proxy.js';
 import { showToast } from '../core/toast.js';
 import { openGenericConfirm } from '../core/modal.js';
 import { copyToClipboard } from '../core/clipboard.js';
@@ -11,7 +11,8 @@ import { quickChatNew } from './conversation.js';
 import { historyTitle, deleteConfirmMessage } from './history-markup.js';
 import { drawHistory, loadHistory, runSearch } from './history-list.js';
 
-const request = (method, path, body) => withSessionRetry(() => quickChatRequest(method, path, body));
+// (quickChatRequest retries once after a session refresh itself)
+const request = quickChatRequest;
 export const conversationPath = (id) => `/app/quick-chat/conversations/${encodeURIComponent(id)}`;
 
 export function findEntry(id) {

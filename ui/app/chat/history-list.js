@@ -2,7 +2,7 @@
 // sorting the user's conversations, and drawing them in place (unchanged
 // rows keep their elements, so the periodic refresh does not rebuild the
 // sidebar).
-import { quickChatRequest, themeRequest, withSessionRetry } from '../core/proxy.js';
+import { quickChatRequest, themeRequest } from '../core/proxy.js';
 import { patchKeyed, setMarkup } from '../core/keyed-list.js';
 import { chatStore } from './store.js';
 import { injectChatStyles } from './style.js';
@@ -11,7 +11,8 @@ import { historyEntryMarkup, historyEmptyMarkup, historyIconMarkup } from './his
 export const SEARCH_DEBOUNCE_MS = 160;
 const LIST_PATH = '/app/quick-chat/conversations';
 
-const request = (method, path, body) => withSessionRetry(() => quickChatRequest(method, path, body));
+// (quickChatRequest retries once after a session refresh itself)
+const request = quickChatRequest;
 const listOf = (json) => (Array.isArray(json?.conversations) ? json.conversations.filter((c) => c && typeof c === 'object' && c.id != null) : []);
 const sortValue = (s) => (s === 'created' ? 'created' : 'updated');
 

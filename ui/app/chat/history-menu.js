@@ -1,7 +1,7 @@
 // The floating menu of one history entry, and the icon picker.
 import { escapeHtml } from '../core/text.js';
 import { showToast } from '../core/toast.js';
-import { quickChatRequest, withSessionRetry } from '../core/proxy.js';
+import { quickChatRequest } from '../core/proxy.js';
 import { filterConversationIcons, isConversationIcon } from './history-icons.js';
 import { refreshHistoryIcons } from './history-list.js';
 import {
@@ -154,7 +154,7 @@ export async function applyIconChoice(id, name) {
   const icon = name == null ? null : String(name);
   let json;
   try {
-    json = await withSessionRetry(() => quickChatRequest('PATCH', conversationPath(id), { icon }));
+    json = await quickChatRequest('PATCH', conversationPath(id), { icon });
   } catch {
     showToast('Could not update icon.', 'error');
     return;
