@@ -1,11 +1,14 @@
 // The event-stream parser on any bytes: fed whole, in chunks and a byte at a
 // time it gives the same blocks, and it never holds more than the bytes of
-// the one unfinished block. The first two bytes seed the chunk sizes.
+// the one unfinished block; the JSON rewriting that writes a block's data
+// gives what the value reader and writer give. The first two bytes seed the
+// chunk sizes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/json_rewrite.h"
 #include "live/event_stream_parser.h"
 
 using namespace corvane;
@@ -64,6 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t tail = wire.size() - consumed;
   if (whole.pending != tail) {
     std::fprintf(stderr, "pending %zu bytes, the unfinished tail has %zu\n", whole.pending, tail);
+    std::abort();
+  }
+
+  // A block's data is relayed in the written form of its JSON, made without
+  // a value tree: it must be what the value reader and writer make of it.
+  std::string rewritten = rewrite_json(wire);
+  std::string through_value = dump_json(parse_json_value(wire).value_or(json()));
+  if (rewritten != through_value) {
+    std::fprintf(stderr, "rewritten JSON differs:\n%s\n%s\n", rewritten.c_str(), through_value.c_str());
     std::abort();
   }
   return 0;
