@@ -79,16 +79,15 @@ bool wayland_session() {
 }  // namespace
 
 Status GtkShell::Impl::bind_through_portal(const std::string& accelerator, std::function<void(bool)> handler) {
-  std::string error;
   auto portal = GlobalShortcutsPortal::start(
       "quick-invoke", "Quick invoke", accelerator,
       [this](bool pressed) {
         if (shortcut_handler) shortcut_handler(pressed);
       },
-      [](const std::string& line) { spdlog::info("Shortcut: {}", line); }, error);
-  if (!portal) return fail("no system-wide shortcut under Wayland: " + error);
+      [](const std::string& line) { spdlog::info("Shortcut: {}", line); });
+  if (!portal) return fail("no system-wide shortcut under Wayland: " + portal.error());
   shortcut_handler = std::move(handler);
-  shortcut_portal = std::move(portal);
+  shortcut_portal = std::move(*portal);
   shortcut_keys = accelerator;
   return Status::done();
 }
