@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libnotify-dev libsecret-1-dev libsodium-dev
-  libbrotli-dev brotli
+  libbrotli-dev brotli libsimdjson-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev minisign curl
   clang libclang-rt-dev
   xvfb xauth dbus-daemon dbus-x11 gnome-keyring webkit2gtk-driver xdotool

@@ -270,3 +270,20 @@ TEST(PageEventQueue, HeldWhileThePageLoadsOrderKept) {
     EXPECT_EQ(std::stoi(e.payload), next[t]++) << "thread " << t;
   }
 }
+
+TEST(PageEventBatch, OneJsonTextInQueueOrderPayloadsAsTheyCame) {
+  EXPECT_EQ(page_event_batch({}), "[]");
+  std::vector<PageEvent> events = {
+      {"tasks-change", R"({"data":{"__proto__":{"x":1}},"event":"change"})"},
+      {"quo\"te", "null"},
+      {"tasks-change", R"([1,"\u2028"])"},
+  };
+  std::string text = page_event_batch(events);
+  EXPECT_EQ(text, R"([["tasks-change",{"data":{"__proto__":{"x":1}},"event":"change"}],["quo\"te",null],)"
+                  R"(["tasks-change",[1,"\u2028"]]])");
+  // The page's JSON.parse reads exactly this; nlohmann stands in for it here.
+  json parsed = json::parse(text);
+  ASSERT_EQ(parsed.size(), 3u);
+  EXPECT_EQ(parsed[0][1]["data"]["__proto__"]["x"], 1);
+  EXPECT_EQ(parsed[1][0], "quo\"te");
+}

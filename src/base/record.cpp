@@ -1,5 +1,8 @@
 #include "base/record.h"
 
+#include "base/json_rewrite.h"
+#include "base/utf8_text.h"
+
 namespace corvane {
 
 ReadPlace ReadPlace::child(std::string_view token) const {
@@ -79,7 +82,12 @@ bool read_value(const json& v, json& out, const ReadPlace&, ReadError&) {
   return true;
 }
 
-void write_value(std::string& out, const std::string& v) { out += dump_json(json(v)); }
+void write_value(std::string& out, const std::string& v) {
+  // Written directly when it is valid UTF-8 (nearly always); otherwise the
+  // value writer replaces the invalid bytes.
+  if (is_valid_utf8(v)) append_json_string(out, v);
+  else out += dump_json(json(v));
+}
 void write_value(std::string& out, const char* v) { write_value(out, std::string(v)); }
 void write_value(std::string& out, bool v) { out += v ? "true" : "false"; }
 void write_value(std::string& out, double v) { out += json(v).dump(); }

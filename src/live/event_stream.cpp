@@ -5,7 +5,7 @@
 namespace corvane {
 
 void emit_stream_event(Shell& shell, std::string_view page_event, const std::string& request_id,
-                       std::string_view event, json data) {
+                       std::string_view event, WrittenJson data) {
   StreamEventPayload payload{request_id, std::string(event), std::move(data)};
   (void)shell.emit(page_event, to_json_text(payload));
 }
@@ -113,7 +113,7 @@ class Relay {
     emit_error(std::move(data));
   }
 
-  void emit_error(json data) { emit_stream_event(app_.shell, spec_.page_event, id_, "error", std::move(data)); }
+  void emit_error(const json& data) { emit_stream_event(app_.shell, spec_.page_event, id_, "error", data); }
 
   App& app_;
   const std::string& id_;

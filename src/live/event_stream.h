@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_rewrite.h"
 #include "base/record.h"
 #include "service/service_client.h"
 #include "shell/command.h"
@@ -18,7 +19,7 @@ namespace corvane {
 struct StreamEventPayload {
   std::string request_id;
   std::string event;
-  json data;
+  WrittenJson data;
   static constexpr std::string_view record_name = "StreamEventPayload";
   static constexpr auto fields() {
     return std::tuple{field("request_id", &StreamEventPayload::request_id),
@@ -28,7 +29,7 @@ struct StreamEventPayload {
 
 // Emits one payload under the stream's page event; a failed emit is ignored.
 void emit_stream_event(Shell& shell, std::string_view page_event, const std::string& request_id,
-                       std::string_view event, json data);
+                       std::string_view event, WrittenJson data);
 
 struct RelaySpec {
   std::string_view page_event;  // the event the page listens to

@@ -99,9 +99,7 @@ std::optional<EventBlock> parse_event_block(std::string_view raw) {
     text.remove_prefix(lf + 1);
   }
   if (data.empty()) return std::nullopt;
-  EventBlock block{std::string(event), json()};
-  if (auto v = parse_json_value(data)) block.data = std::move(*v);
-  return block;
+  return EventBlock{std::string(event), WrittenJson::rewritten(data)};
 }
 
 }  // namespace corvane

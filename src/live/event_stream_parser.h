@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/json_text.h"
+#include "base/json_rewrite.h"
 
 namespace corvane {
 
@@ -27,7 +27,7 @@ inline constexpr std::size_t kMaxEventBlock = 16 * 1024 * 1024;
 
 struct EventBlock {
   std::string event;
-  json data;
+  WrittenJson data;  // in the relay's written form
 };
 
 class EventStreamParser {

@@ -1,5 +1,7 @@
 #include "platform/page_scripts.h"
 
+#include "base/record.h"
+
 namespace corvane {
 
 bool is_page_uri(std::string_view uri) {
@@ -18,8 +20,12 @@ std::string top_frame_script(const std::string& token) {
   Object.defineProperty(window, Symbol('corvane-bridge'), { value: handler });
   Object.defineProperty(handler, 'postMessage', {
     value: function postMessage(message) {
-      return post({ t: token, m: message }).then((r) =>
-        r && r.ok === true ? r.value : Promise.reject(r && typeof r.error === 'string' ? r.error : 'No answer'));
+      // The answer is the envelope's JSON text.
+      return post({ t: token, m: message }).then((text) => {
+        let r = null;
+        try { r = JSON.parse(text); } catch (e) {}
+        return r && r.ok === true ? r.value : Promise.reject(r && typeof r.error === 'string' ? r.error : 'No answer');
+      });
     },
     configurable: false, writable: false, enumerable: false,
   });
@@ -39,7 +45,30 @@ const char* const kSubFrameGuardScript = R"JS((() => {
   } catch (e) {}
 })();)JS";
 
-const char* const kEmitEventScript =
-    "if (typeof window.__corvane_emit === 'function') window.__corvane_emit(name, JSON.parse(payload));";
+// One script call per batch: WebKit builds and throws away the code of every
+// call, which cost more than the events themselves when each had its own.
+const char* const kEmitEventsScript = R"JS(const emit = window.__corvane_emit;
+if (typeof emit !== 'function') return;
+for (const [name, payload] of JSON.parse(batch)) {
+  try { emit(name, payload); } catch (e) { console.error('[BF] event', name, 'not handled:', e); }
+})JS";
+
+std::string page_event_batch(const std::vector<PageEvent>& events) {
+  std::size_t size = 2;
+  for (const PageEvent& e : events) size += e.name.size() + e.payload.size() + 8;
+  std::string out;
+  out.reserve(size);
+  out += '[';
+  for (const PageEvent& e : events) {
+    if (out.size() > 1) out += ',';
+    out += '[';
+    write_value(out, e.name);
+    out += ',';
+    out += e.payload;
+    out += ']';
+  }
+  out += ']';
+  return out;
+}
 
 }  // namespace corvane

@@ -5,6 +5,9 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/page_event_queue.h"
 
 namespace corvane {
 
@@ -24,8 +27,14 @@ std::string top_frame_script(const std::string& token);
 // lacks the token and is refused).
 extern const char* const kSubFrameGuardScript;
 
-// Hands one event to the page's listeners. Called with the arguments `name`
-// and `payload` (the payload's JSON text), never as script text.
-extern const char* const kEmitEventScript;
+// Hands a batch of events to the page's listeners, in order. Called with one
+// argument, `batch`: the text page_event_batch() writes, never as script
+// text. The page reads it with JSON.parse, so a payload member named
+// "__proto__" stays an ordinary member.
+extern const char* const kEmitEventsScript;
+
+// The JSON text of a batch: [[name, payload], ...], each payload as the JSON
+// text it was queued as.
+std::string page_event_batch(const std::vector<PageEvent>& events);
 
 }  // namespace corvane

@@ -8,6 +8,15 @@
 //   POST   /app/tasks                create        GET/PUT/DELETE /app/tasks/{id}
 //   POST   /app/tasks/{id}/move {status}, /reorder {position}, /stop, /start-now
 //   GET    /app/tasks/{id}/activity[?runId]
+// The editor's sections and the board's menus (add_editor_routes):
+//   GET /app/tasks/tags, PUT|DELETE /app/tasks/tags/{tag} {to}
+//   GET /app/tasks/shares, POST|DELETE /app/tasks/{id}/share, POST /app/tasks/share/disable-all
+//   GET|PUT|DELETE /app/tasks/{id}/schedule, POST /app/tasks/{id}/schedule/pause|resume
+//   GET /app/tasks/{id}/runs, POST /app/tasks/{id}/runs/run-now
+//   GET|POST /app/tasks/{id}/comments, DELETE /app/tasks/{id}/comments/{cid}
+//   GET|POST /app/tasks/{id}/attachments {fileId}, DELETE /app/tasks/{id}/attachments/{aid}
+//   POST /app/tasks/clear, POST /app/tasks/{id}/duplicate, GET /app/tasks/export?format=csv|json|pdf|xlsx
+//   POST /app/tasks/improve-description, /suggest-tags, /test-run
 // Control routes for tests:
 //   GET  /__fake/tasks           every task
 //   POST /__fake/tasks           {task fields}: a task made by someone else (a "task.created" change)
@@ -20,6 +29,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -28,6 +38,7 @@
 #include <vector>
 
 #include "fake_service/fake_service.h"
+#include "fake_service/omni_store.h"
 
 namespace corvane::fake {
 namespace {
@@ -110,6 +121,17 @@ struct Board {
   std::vector<json> tasks;
   std::vector<std::string> changes;  // every change played, as JSON text
   int next_id = 1;
+  // What the editor's sections keep per task id: the schedule record, and
+  // lists of runs (newest first), comments and attachments (oldest first).
+  std::map<std::string, json> schedules, runs, comments, attachments;
+  int next_item = 1;
+
+  std::string new_item(const char* prefix) { return prefix + std::to_string(next_item++); }
+
+  // Drops what the sections keep for a task that is gone.
+  void forget(const std::string& id) {
+    for (auto* kept : {&schedules, &runs, &comments, &attachments}) kept->erase(id);
+  }
 
   std::string new_id() { return "TSK-" + std::to_string(next_id++); }
 
@@ -348,6 +370,408 @@ void serve_change_stream(FakeService& s, const std::shared_ptr<Board>& board) {
 
 const char* const kTaskId = "/app/tasks/((?!meta$|stream$)[^/]+)";
 
+// Path segment `i` of /app/tasks/{2}/{3}/{4}, percent-decoded (the stand-in
+// does not fill req.matches).
+std::string segment(const httplib::Request& req, std::size_t i) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : req.path) {
+    if (c == '/') {
+      parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  parts.push_back(part);
+  return i < parts.size() ? httplib::detail::decode_url(parts[i], false) : "";
+}
+
+// Every tag on the board with the number of tasks that carry it.
+json tag_usage(const Board& b) {
+  std::map<std::string, int> counts;
+  for (const auto& t : b.tasks)
+    for (const auto& tag : t.value("tags", json::array()))
+      if (tag.is_string()) ++counts[tag.get<std::string>()];
+  json out = json::array();
+  for (const auto& [tag, n] : counts) out.push_back({{"tag", tag}, {"count", n}});
+  return out;
+}
+
+// The schedule record the service keeps, from the editor's request body;
+// empty (with `error` set) when the body does not describe a schedule.
+json schedule_record(const json& body, std::string& error) {
+  static const std::vector<std::string> kinds = {"hourly", "daily", "weekdays", "weekly", "monthly", "once"};
+  std::string kind = body.value("kind", std::string());
+  if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+    error = "unknown schedule kind";
+    return nullptr;
+  }
+  if (kind == "once" && !(body.contains("runAt") && body["runAt"].is_string())) {
+    error = "a one-off schedule needs runAt";
+    return nullptr;
+  }
+  if (kind == "weekly" && !(body.contains("daysOfWeek") && body["daysOfWeek"].is_array() && !body["daysOfWeek"].empty())) {
+    error = "a weekly schedule needs daysOfWeek";
+    return nullptr;
+  }
+  auto field = [&](const char* key) { return body.contains(key) ? body[key] : json(nullptr); };
+  json rec = {{"kind", kind},
+              {"enabled", body.value("enabled", true)},
+              {"timezone", body.value("timezone", std::string("UTC"))},
+              {"at_hour", field("atHour")},
+              {"at_minute", field("atMinute")},
+              {"days_of_week", field("daysOfWeek")},
+              {"day_of_month", field("dayOfMonth")},
+              {"run_at", field("runAt")},
+              {"on_complete_status", field("onCompleteStatus")}};
+  return rec;
+}
+
+// The short line the board's card shows for a schedule.
+std::string schedule_summary(const json& rec) {
+  auto two = [](const json& v) {
+    int n = v.is_number_integer() ? v.get<int>() : 0;
+    return (n < 10 ? "0" : "") + std::to_string(n);
+  };
+  std::string kind = text_of(rec, "kind");
+  std::string at = two(rec["at_hour"]) + ":" + two(rec["at_minute"]);
+  if (kind == "hourly") return "Every hour at :" + two(rec["at_minute"]);
+  if (kind == "once") return "Once at " + text_of(rec, "run_at");
+  if (kind == "weekdays") return "Weekdays at " + at;
+  if (kind == "weekly") return "Weekly at " + at;
+  if (kind == "monthly") return "Monthly at " + at;
+  return "Daily at " + at;
+}
+
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// The board's tasks an export asks for: the filters named in the native
+// export's query (statuses, priority, tag, assignee or unassigned, q).
+std::vector<json> export_selection(const Board& b, const httplib::Request& req) {
+  auto param = [&](const char* key) { return req.has_param(key) ? req.get_param_value(key) : std::string(); };
+  std::vector<json> out;
+  for (const auto& t : b.tasks) {
+    if (!matches(t, req)) continue;
+    std::string statuses = "," + param("statuses") + ",";
+    if (statuses != ",," && statuses.find("," + text_of(t, "status") + ",") == std::string::npos) continue;
+    const json& tags = t.value("tags", json::array());
+    if (!param("tag").empty() && std::find(tags.begin(), tags.end(), param("tag")) == tags.end()) continue;
+    out.push_back(t);
+  }
+  sort_tasks(out, "");
+  return out;
+}
+
+std::string export_csv(const std::vector<json>& tasks) {
+  std::string out = "id,title,status,priority,tags,created_at,updated_at\n";
+  for (const auto& t : tasks) {
+    std::string tags;
+    for (const auto& tag : t.value("tags", json::array()))
+      if (tag.is_string()) tags += (tags.empty() ? "" : ";") + tag.get<std::string>();
+    out += csv_field(text_of(t, "id")) + "," + csv_field(text_of(t, "title")) + "," + csv_field(text_of(t, "status")) +
+           "," + csv_field(text_of(t, "priority")) + "," + csv_field(tags) + "," + csv_field(text_of(t, "created_at")) +
+           "," + csv_field(text_of(t, "updated_at")) + "\n";
+  }
+  return out;
+}
+
+// The routes behind the editor's sections and the board's menus: tags,
+// public sharing, schedules and runs, comments, attachments, clear,
+// duplicate and export. Registered after the task routes so that these
+// fixed names win over "/app/tasks/{id}".
+void add_editor_routes(FakeService& s, const std::shared_ptr<Board>& board) {
+  FakeService* svc = &s;
+  // A handler on one task, the task's id in segment 3; 404 when it is gone.
+  auto on_task = [board](auto action) {
+    return [board, action](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard l(board->m);
+      json* t = board->find(segment(req, 3));
+      if (!t) return send_json(res, {{"error", "task not found"}}, 404);
+      action(*board, *t, parse_body(req), req, res);
+    };
+  };
+  auto updated = [](Board& b, json& t) {
+    b.touch(t);
+    b.play({{"type", "task.updated"}, {"taskId", t["id"]}});
+  };
+
+  // Tags and their usage, rename and delete across the board.
+  s.on("GET", "/app/tasks/tags", [board](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(board->m);
+    send_json(res, {{"tags", tag_usage(*board)}});
+  });
+  auto retag = [board, updated](const httplib::Request& req, httplib::Response& res, bool rename) {
+    std::string from = segment(req, 4);
+    std::string to = rename ? parse_body(req).value("to", std::string()) : "";
+    if (rename && to.empty()) return send_json(res, {{"error", "a new tag name is required"}}, 400);
+    std::lock_guard l(board->m);
+    int changed = 0;
+    for (auto& t : board->tasks) {
+      json& tags = t["tags"];
+      if (!tags.is_array() || std::find(tags.begin(), tags.end(), from) == tags.end()) continue;
+      json next = json::array();
+      for (const auto& tag : tags) {
+        if (tag == from && !rename) continue;
+        json kept = tag == from ? json(to) : tag;
+        if (std::find(next.begin(), next.end(), kept) == next.end()) next.push_back(kept);
+      }
+      tags = next;
+      updated(*board, t);
+      ++changed;
+    }
+    send_json(res, {{"ok", true}, {"tasks", changed}});
+  };
+  s.on("PUT", "/app/tasks/tags/[^/]+", [retag](const httplib::Request& req, httplib::Response& res) { retag(req, res, true); });
+  s.on("DELETE", "/app/tasks/tags/[^/]+", [retag](const httplib::Request& req, httplib::Response& res) { retag(req, res, false); });
+
+  // Public links: on with its options, off, the list, and all off at once.
+  s.on("GET", "/app/tasks/shares", [board, svc](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(board->m);
+    json out = json::array();
+    for (const auto& t : board->tasks) {
+      if (!t.value("is_public", false)) continue;
+      out.push_back({{"id", t["id"]}, {"title", t["title"]}, {"status", t["status"]},
+                     {"show_comments", t.value("share_show_comments", false)},
+                     {"show_assignee", t.value("share_show_assignee", false)},
+                     {"share_url", svc->url() + "/t/" + text_of(t, "share_token")}});
+    }
+    send_json(res, {{"shares", out}});
+  });
+  s.on("POST", std::string(kTaskId) + "/share",
+       on_task([updated](Board& b, json& t, const json& body, const httplib::Request&, httplib::Response& res) {
+         if (text_of(t, "share_token").empty()) t["share_token"] = "shr-" + text_of(t, "id") + "-" + b.new_item("");
+         t["is_public"] = true;
+         t["share_show_comments"] = body.value("show_comments", false);
+         t["share_show_assignee"] = body.value("show_assignee", false);
+         updated(b, t);
+         send_json(res, {{"task", t}});
+       }));
+  s.on("DELETE", std::string(kTaskId) + "/share",
+       on_task([updated](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+         t["is_public"] = false;
+         t["share_token"] = nullptr;
+         updated(b, t);
+         send_json(res, {{"task", t}});
+       }));
+  s.on("POST", "/app/tasks/share/disable-all", [board, updated](const httplib::Request&, httplib::Response& res) {
+    std::lock_guard l(board->m);
+    int n = 0;
+    for (auto& t : board->tasks) {
+      if (!t.value("is_public", false)) continue;
+      t["is_public"] = false;
+      t["share_token"] = nullptr;
+      updated(*board, t);
+      ++n;
+    }
+    send_json(res, {{"ok", true}, {"disabled", n}});
+  });
+
+  // The schedule: read, replace, remove, pause and resume; the card shows
+  // its summary.
+  s.on("GET", std::string(kTaskId) + "/schedule",
+       on_task([](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+         auto it = b.schedules.find(text_of(t, "id"));
+         send_json(res, {{"schedule", it == b.schedules.end() ? json(nullptr) : it->second}});
+       }));
+  s.on("PUT", std::string(kTaskId) + "/schedule",
+       on_task([updated](Board& b, json& t, const json& body, const httplib::Request&, httplib::Response& res) {
+         std::string error;
+         json rec = schedule_record(body, error);
+         if (rec.is_null()) return send_json(res, {{"error", error}}, 400);
+         b.schedules[text_of(t, "id")] = rec;
+         t["schedule"] = {{"summary", schedule_summary(rec)}, {"enabled", rec["enabled"]}};
+         updated(b, t);
+         send_json(res, {{"schedule", rec}});
+       }));
+  s.on("DELETE", std::string(kTaskId) + "/schedule",
+       on_task([updated](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+         if (!b.schedules.erase(text_of(t, "id"))) return send_json(res, {{"error", "no schedule"}}, 404);
+         t["schedule"] = nullptr;
+         updated(b, t);
+         send_json(res, {{"ok", true}});
+       }));
+  for (const char* action : {"pause", "resume"}) {
+    bool enabled = std::string(action) == "resume";
+    s.on("POST", std::string(kTaskId) + "/schedule/" + action,
+         on_task([updated, enabled](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+           auto it = b.schedules.find(text_of(t, "id"));
+           if (it == b.schedules.end()) return send_json(res, {{"error", "no schedule"}}, 404);
+           it->second["enabled"] = enabled;
+           t["schedule"] = {{"summary", schedule_summary(it->second)}, {"enabled", enabled}};
+           updated(b, t);
+           send_json(res, {{"schedule", it->second}});
+         }));
+  }
+
+  // Runs of a scheduled task; "run now" records one at once.
+  s.on("GET", std::string(kTaskId) + "/runs",
+       on_task([](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+         auto it = b.runs.find(text_of(t, "id"));
+         send_json(res, {{"runs", it == b.runs.end() ? json::array() : it->second}});
+       }));
+  s.on("POST", std::string(kTaskId) + "/runs/run-now",
+       on_task([](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+         json run = {{"id", b.new_item("run-")}, {"status", "dispatched"}, {"started_at", iso_time(Clock::now())},
+                     {"result_summary", "Started by hand"}, {"error", nullptr}};
+         json& list = b.runs[text_of(t, "id")];
+         if (!list.is_array()) list = json::array();
+         list.insert(list.begin(), run);
+         send_json(res, {{"run", run}});
+       }));
+
+  // Comments: list, add (not empty), delete.
+  s.on("GET", std::string(kTaskId) + "/comments",
+       on_task([](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+         auto it = b.comments.find(text_of(t, "id"));
+         send_json(res, {{"comments", it == b.comments.end() ? json::array() : it->second}});
+       }));
+  s.on("POST", std::string(kTaskId) + "/comments",
+       on_task([updated](Board& b, json& t, const json& body, const httplib::Request&, httplib::Response& res) {
+         std::string text = body.value("body", std::string());
+         if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+           return send_json(res, {{"error", "a comment needs a body"}}, 400);
+         json c = {{"id", b.new_item("cmt-")}, {"task_id", t["id"]}, {"body", text},
+                   {"author_user_id", "user-1"}, {"created_at", iso_time(Clock::now())}};
+         json& list = b.comments[text_of(t, "id")];
+         if (!list.is_array()) list = json::array();
+         list.push_back(c);
+         updated(b, t);
+         send_json(res, {{"comment", c}});
+       }));
+  s.on("DELETE", std::string(kTaskId) + "/comments/[^/]+",
+       on_task([updated](Board& b, json& t, const json&, const httplib::Request& req, httplib::Response& res) {
+         json& list = b.comments[text_of(t, "id")];
+         auto before = list.is_array() ? list.size() : 0;
+         if (list.is_array())
+           list.erase(std::remove_if(list.begin(), list.end(), [&](const json& c) { return text_of(c, "id") == segment(req, 5); }),
+                      list.end());
+         if (!list.is_array() || list.size() == before) return send_json(res, {{"error", "comment not found"}}, 404);
+         updated(b, t);
+         send_json(res, {{"ok", true}});
+       }));
+
+  // Attachments refer to files in the file store, looked up there (without
+  // holding the board) to learn their names.
+  s.on("GET", std::string(kTaskId) + "/attachments",
+       on_task([](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+         auto it = b.attachments.find(text_of(t, "id"));
+         send_json(res, {{"attachments", it == b.attachments.end() ? json::array() : it->second}});
+       }));
+  s.on("POST", std::string(kTaskId) + "/attachments", [board, svc, updated](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_body(req);
+    std::string file_id = body.contains("fileId") && body["fileId"].is_string() ? body["fileId"].get<std::string>() : "";
+    if (file_id.empty()) return send_json(res, {{"error", "fileId is required"}}, 400);
+    json file;
+    for (const auto& f : omni::list_from(*svc, req, "/desktop/vaultry/files", "files"))
+      if (f.is_object() && text_of(f, "id") == file_id) file = f;
+    if (file.is_null()) return send_json(res, {{"error", "File not found"}}, 404);
+    std::lock_guard l(board->m);
+    json* t = board->find(segment(req, 3));
+    if (!t) return send_json(res, {{"error", "task not found"}}, 404);
+    json& list = board->attachments[text_of(*t, "id")];
+    if (!list.is_array()) list = json::array();
+    for (const auto& a : list)
+      if (text_of(a, "file_id") == file_id) return send_json(res, {{"attachment", a}, {"already_attached", true}});
+    json a = {{"id", board->new_item("att-")}, {"file_id", file_id}, {"filename", file["filename"]},
+              {"mime_type", file["mime_type"]}, {"file_size_formatted", file["file_size_formatted"]},
+              {"source", body.value("source", std::string("picker"))}, {"available", true}};
+    list.push_back(a);
+    (*t)["attachment_count"] = list.size();
+    updated(*board, *t);
+    send_json(res, {{"attachment", a}});
+  });
+  s.on("DELETE", std::string(kTaskId) + "/attachments/[^/]+",
+       on_task([updated](Board& b, json& t, const json&, const httplib::Request& req, httplib::Response& res) {
+         json& list = b.attachments[text_of(t, "id")];
+         auto before = list.is_array() ? list.size() : 0;
+         if (list.is_array())
+           list.erase(std::remove_if(list.begin(), list.end(), [&](const json& a) { return text_of(a, "id") == segment(req, 5); }),
+                      list.end());
+         if (!list.is_array() || list.size() == before) return send_json(res, {{"error", "attachment not found"}}, 404);
+         t["attachment_count"] = list.size();
+         updated(b, t);
+         send_json(res, {{"ok", true}});
+       }));
+
+  // Clear: deletes what the body's filters (assignee, tags, q) select.
+  s.on("POST", "/app/tasks/clear", [board](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_body(req);
+    httplib::Request as_query;  // the board's filter reads query parameters
+    for (const char* key : {"assigneeAgentId", "assigneeUserId", "tagMatch", "q"})
+      if (body.contains(key) && body[key].is_string()) as_query.params.emplace(key, body[key].get<std::string>());
+    if (body.value("unassigned", false)) as_query.params.emplace("unassigned", "1");
+    std::string tags;
+    for (const auto& tag : body.value("tags", json::array()))
+      if (tag.is_string()) tags += (tags.empty() ? "" : ",") + tag.get<std::string>();
+    if (!tags.empty()) as_query.params.emplace("tags", tags);
+    std::lock_guard l(board->m);
+    std::vector<std::string> gone;
+    for (const auto& t : board->tasks)
+      if (matches(t, as_query)) gone.push_back(text_of(t, "id"));
+    std::erase_if(board->tasks, [&](const json& t) { return matches(t, as_query); });
+    for (const auto& id : gone) {
+      board->forget(id);
+      board->play({{"type", "task.deleted"}, {"taskId", id}});
+    }
+    send_json(res, {{"ok", true}, {"deleted", gone.size()}});
+  });
+
+  // Duplicate: a copy at the top of the same column, without its share,
+  // schedule, comments or attachments.
+  s.on("POST", std::string(kTaskId) + "/duplicate",
+       on_task([](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
+         json fields = {{"title", text_of(t, "title") + " (copy)"}, {"description", t["description"]},
+                        {"status", t["status"]}, {"priority", t["priority"]}, {"tags", t["tags"]},
+                        {"project", t["project"]}, {"repositories", t["repositories"]},
+                        {"associated_tasks", t["associated_tasks"]}};
+         json copy = b.make(fields);
+         b.tasks.insert(b.tasks.begin(), copy);
+         b.play({{"type", "task.created"}, {"taskId", copy["id"]}});
+         send_json(res, {{"task", copy}});
+       }));
+
+  // Export: CSV and JSON of the selected tasks; PDF and Excel as small fixed
+  // files of the right kind.
+  s.on("GET", "/app/tasks/export", [board](const httplib::Request& req, httplib::Response& res) {
+    std::string format = req.has_param("format") ? req.get_param_value("format") : "";
+    if (format == "pdf") return res.set_content("%PDF-1.4\n% tasks export\n%%EOF\n", "application/pdf");
+    if (format == "xlsx")
+      return res.set_content(std::string("PK\x03\x04", 4) + "tasks export",
+                             "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+    if (format != "csv" && format != "json") return send_json(res, {{"ok", false}, {"error", "unsupported format"}}, 400);
+    std::lock_guard l(board->m);
+    auto selected = export_selection(*board, req);
+    if (format == "csv") return res.set_content(export_csv(selected), "text/csv");
+    send_json(res, {{"tasks", selected}});
+  });
+
+  // The description helpers answer plainly, so the editor's buttons work.
+  s.on("POST", "/app/tasks/improve-description", [](const httplib::Request& req, httplib::Response& res) {
+    json body = parse_body(req);
+    std::string text = body.value("description", std::string());
+    send_json(res, {{"improved", text.empty() ? "Describe what done looks like." : text + "\n\nDone when: the result is checked."}});
+  });
+  s.on("POST", "/app/tasks/suggest-tags", [board](const httplib::Request& req, httplib::Response& res) {
+    std::string text = lower(parse_body(req).value("title", std::string()) + " " + parse_body(req).value("description", std::string()));
+    std::lock_guard l(board->m);
+    json out = json::array();
+    for (const auto& u : tag_usage(*board))
+      if (text.find(lower(text_of(u, "tag"))) != std::string::npos) out.push_back(u["tag"]);
+    send_json(res, {{"suggestions", out}});
+  });
+  s.on("POST", "/app/tasks/test-run", [](const httplib::Request& req, httplib::Response& res) {
+    std::string title = parse_body(req).value("title", std::string());
+    if (title.empty()) return send_json(res, {{"error", "a title is required"}}, 400);
+    send_json(res, {{"reply", "A test run of **" + title + "** would start by reading the task."}});
+  });
+}
+
 const RouteRegistrar tasks("tasks", [](FakeService& s) {
   auto board = std::make_shared<Board>();
   seed(*board);
@@ -403,6 +827,7 @@ const RouteRegistrar tasks("tasks", [](FakeService& s) {
     auto before = board->tasks.size();
     std::erase_if(board->tasks, [&](const json& t) { return text_of(t, "id") == id; });
     if (board->tasks.size() == before) return send_json(res, {{"error", "task not found"}}, 404);
+    board->forget(id);
     board->play({{"type", "task.deleted"}, {"taskId", id}});
     send_json(res, {{"ok", true}});
   });
@@ -458,6 +883,8 @@ const RouteRegistrar tasks("tasks", [](FakeService& s) {
                          {"model", model.is_string() ? model : json("openai/gpt-4.1-mini")},
                          {"cost_micros", 1200 * static_cast<long long>(shown)}});
        }));
+
+  add_editor_routes(s, board);
 
   s.on("GET", "/__fake/tasks", [board](const httplib::Request&, httplib::Response& res) {
     std::lock_guard l(board->m);

@@ -20,9 +20,11 @@ void send_answer(PendingReply& pending, const BridgeAnswer& answer) {
     webkit_script_message_reply_return_error_message(pending.reply.get(), answer.text.c_str());
     return;
   }
-  auto value = adopt(jsc_value_new_from_json(pending.context.get(), answer.text.c_str()));
-  if (!value) webkit_script_message_reply_return_error_message(pending.reply.get(), "The answer could not be read");
-  else webkit_script_message_reply_return_value(pending.reply.get(), value.get());
+  // The envelope goes as its JSON text, which the page's wrapper parses:
+  // WebKit copies a string across far faster than an object tree, and the
+  // result's members keep the order they were written in.
+  auto value = adopt(jsc_value_new_string(pending.context.get(), answer.text.c_str()));
+  webkit_script_message_reply_return_value(pending.reply.get(), value.get());
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -61,16 +63,15 @@ void GtkShell::Impl::receive_message(JSCValue* value, WebKitScriptMessageReply* 
 
 void GtkShell::Impl::flush_events() {
   std::vector<PageEvent> ready = events.take();
-  if (!view) return;  // the window is gone: the program is quitting
-  for (const PageEvent& event : ready) deliver(event);
+  if (!view || ready.empty()) return;  // no view: the program is quitting
+  deliver(page_event_batch(ready));
 }
 
-void GtkShell::Impl::deliver(const PageEvent& event) {
+void GtkShell::Impl::deliver(const std::string& batch) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(event.name.c_str()));
-  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(event.payload.c_str()));
-  webkit_web_view_call_async_javascript_function(view, kEmitEventScript, -1, g_variant_builder_end(&args), nullptr,
+  g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+  webkit_web_view_call_async_javascript_function(view, kEmitEventsScript, -1, g_variant_builder_end(&args), nullptr,
                                                  nullptr, nullptr, on_event_delivered, nullptr);
 }
 
