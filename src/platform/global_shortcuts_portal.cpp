@@ -1,9 +1,9 @@
 #include "platform/global_shortcuts_portal.h"
 
 #include <atomic>
-#include <sstream>
 #include <vector>
 
+#include "platform/accelerator.h"
 #include "platform/glib_handles.h"
 
 namespace corvane {
@@ -16,30 +16,17 @@ constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 
 std::atomic<int> g_token{0};
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(g_ascii_tolower(c));
-  return s;
-}
-
 }  // namespace
 
 std::string portal_trigger(const std::string& accelerator) {
-  if (accelerator.empty() || accelerator.back() == '+') return "";
-  std::vector<std::string> parts;
-  std::stringstream in(accelerator);
-  for (std::string p; std::getline(in, p, '+');) parts.push_back(p);
-  if (parts.empty() || parts.back().empty()) return "";
+  auto a = parse_accelerator(accelerator);
+  if (!a) return "";
   std::string out;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string m = lower(parts[i]);
-    if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") out += "CTRL+";
-    else if (m == "shift") out += "SHIFT+";
-    else if (m == "alt" || m == "option") out += "ALT+";
-    else if (m == "super" || m == "cmd" || m == "command" || m == "meta") out += "LOGO+";
-    else return "";
-  }
-  std::string key = parts.back();
-  return out + (key.size() == 1 ? lower(key) : key);
+  if (a->control) out += "CTRL+";
+  if (a->shift) out += "SHIFT+";
+  if (a->alt) out += "ALT+";
+  if (a->super) out += "LOGO+";
+  return out + a->key;
 }
 
 struct GlobalShortcutsPortal::Impl : std::enable_shared_from_this<Impl> {
