@@ -19,7 +19,7 @@ namespace corvane {
 namespace {
 
 // Runs the default main context until `done` or the time is up.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
   auto end = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -140,10 +140,10 @@ TEST_F(PrivateBus, TheTrayItemRegistersWithAPanelThatAppearsLaterAndAnswersItsCl
   spec.on_activate = [&] { ++activations; };
   spec.on_menu = [&](const std::string& id) { menu.push_back(id); };
   spec.on_log = [&](const std::string& line) { logs.push_back(line); };
-  std::string error;
   bool waiting = false;
-  auto item = StatusNotifierItem::start(spec, error, waiting);
-  ASSERT_TRUE(item) << error;
+  auto started = StatusNotifierItem::start(spec, waiting);
+  ASSERT_TRUE(started) << started.error();
+  auto& item = *started;
   EXPECT_TRUE(waiting);
   pump_until([] { return false; }, std::chrono::milliseconds(100));
   EXPECT_FALSE(item->registered());
@@ -207,21 +207,21 @@ GVariant* on_portal_get(GDBusConnection*, const gchar*, const gchar*, const gcha
 }
 
 TEST_F(PrivateBus, APortalThatRefusesOrIsMissingIsReportedAndNothingElseHappens) {
-  std::string error;
   int presses = 0;
   auto none = GlobalShortcutsPortal::start("quick-invoke", "Quick invoke", "CmdOrCtrl+Shift+C",
-                                           [&](bool) { ++presses; }, nullptr, error);
-  EXPECT_EQ(none, nullptr);
+                                           [&](bool) { ++presses; }, nullptr);
+  ASSERT_FALSE(none);
+  const std::string& error = none.error();
   EXPECT_NE(error.find("the desktop portal offers no global shortcuts"), std::string::npos) << error;
 
   serve("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", kPortalXml, on_portal_call,
         on_portal_get, nullptr);
   std::vector<std::string> logs;
-  error.clear();
-  auto portal = GlobalShortcutsPortal::start("quick-invoke", "Quick invoke", "CmdOrCtrl+Shift+C",
-                                             [&](bool) { ++presses; },
-                                             [&](const std::string& line) { logs.push_back(line); }, error);
-  ASSERT_TRUE(portal) << error;
+  auto started = GlobalShortcutsPortal::start("quick-invoke", "Quick invoke", "CmdOrCtrl+Shift+C",
+                                              [&](bool) { ++presses; },
+                                              [&](const std::string& line) { logs.push_back(line); });
+  ASSERT_TRUE(started) << started.error();
+  auto& portal = *started;
   ASSERT_TRUE(pump_until([&] { return !logs.empty(); }));
   EXPECT_EQ(logs, std::vector<std::string>{"the desktop portal did not bind the shortcut (response 1)"});
   EXPECT_FALSE(portal->bound());

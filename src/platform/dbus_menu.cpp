@@ -1,6 +1,6 @@
 #include "platform/dbus_menu.h"
 
-#include <gio/gio.h>
+#include "platform/glib_handles.h"
 
 namespace corvane {
 namespace {
@@ -60,6 +60,8 @@ constexpr const char* kMenuXml = R"xml(<node>
 
 constexpr guint32 kRevision = 1;
 
+using VariantIter = Handle<GVariantIter, g_variant_iter_free>;
+
 }  // namespace
 
 struct DbusMenu::Impl {
@@ -106,33 +108,28 @@ struct DbusMenu::Impl {
     std::string m = method;
     if (m == "GetLayout") {
       gint32 parent = 0, depth = -1;
-      GVariant* names = nullptr;
-      g_variant_get(params, "(ii@as)", &parent, &depth, &names);
-      g_variant_unref(names);
+      g_variant_get(params, "(ii@as)", &parent, &depth, nullptr);
       if (!self->valid(parent)) {
         g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item %d", parent);
         return;
       }
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(u@(ia{sv}av))", kRevision, self->layout(parent, depth)));
     } else if (m == "GetGroupProperties") {
-      GVariantIter* ids = nullptr;
-      GVariant* names = nullptr;
-      g_variant_get(params, "(ai@as)", &ids, &names);
-      g_variant_unref(names);
+      GVariantIter* raw_ids = nullptr;
+      g_variant_get(params, "(ai@as)", &raw_ids, nullptr);
+      VariantIter ids(raw_ids);
       GVariantBuilder b;
       g_variant_builder_init(&b, G_VARIANT_TYPE("a(ia{sv})"));
       gint32 id = 0;
-      while (g_variant_iter_next(ids, "i", &id))
+      while (g_variant_iter_next(ids.get(), "i", &id))
         if (self->valid(id)) g_variant_builder_add(&b, "(i@a{sv})", id, self->properties(id));
-      g_variant_iter_free(ids);
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(@a(ia{sv}))", g_variant_builder_end(&b)));
     } else if (m == "GetProperty") {
       gint32 id = 0;
       const gchar* name = nullptr;
       g_variant_get(params, "(i&s)", &id, &name);
-      GVariant* props = self->valid(id) ? g_variant_ref_sink(self->properties(id)) : nullptr;
-      GVariant* value = props ? g_variant_lookup_value(props, name, nullptr) : nullptr;
-      if (props) g_variant_unref(props);
+      GVariantHandle props(self->valid(id) ? g_variant_ref_sink(self->properties(id)) : nullptr);
+      GVariant* value = props ? g_variant_lookup_value(props.get(), name, nullptr) : nullptr;  // the answer takes it
       if (!value) {
         g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no property %s", name);
         return;
@@ -141,29 +138,25 @@ struct DbusMenu::Impl {
     } else if (m == "Event") {
       gint32 id = 0;
       const gchar* event = nullptr;
-      GVariant* payload = nullptr;
       guint32 stamp = 0;
-      g_variant_get(params, "(i&svu)", &id, &event, &payload, &stamp);
+      g_variant_get(params, "(i&s@vu)", &id, &event, nullptr, &stamp);
       std::string what = event;
-      g_variant_unref(payload);
       g_dbus_method_invocation_return_value(invocation, nullptr);
       if (what == "clicked") self->clicked(id);
     } else if (m == "EventGroup") {
-      GVariantIter* events = nullptr;
-      g_variant_get(params, "(a(isvu))", &events);
+      GVariantIter* raw_events = nullptr;
+      g_variant_get(params, "(a(isvu))", &raw_events);
+      VariantIter events(raw_events);
       GVariantBuilder errors;
       g_variant_builder_init(&errors, G_VARIANT_TYPE("ai"));
       std::vector<gint32> clicked;
       gint32 id = 0;
       const gchar* event = nullptr;
-      GVariant* payload = nullptr;
       guint32 stamp = 0;
-      while (g_variant_iter_next(events, "(i&svu)", &id, &event, &payload, &stamp)) {
+      while (g_variant_iter_next(events.get(), "(i&s@vu)", &id, &event, nullptr, &stamp)) {
         if (!self->valid(id)) g_variant_builder_add(&errors, "i", id);
         else if (std::string(event) == "clicked") clicked.push_back(id);
-        g_variant_unref(payload);
       }
-      g_variant_iter_free(events);
       g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", g_variant_builder_end(&errors)));
       for (gint32 c : clicked) self->clicked(c);
     } else if (m == "AboutToShow") {
@@ -195,23 +188,20 @@ struct DbusMenu::Impl {
 DbusMenu::DbusMenu(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 DbusMenu::~DbusMenu() = default;
 
-std::unique_ptr<DbusMenu> DbusMenu::start(GDBusConnection* bus, const std::string& path, std::vector<DbusMenuItem> items,
-                                          std::function<void(const std::string&)> on_clicked, std::string& error) {
+Outcome<std::unique_ptr<DbusMenu>> DbusMenu::start(GDBusConnection* bus, const std::string& path,
+                                                   std::vector<DbusMenuItem> items,
+                                                   std::function<void(const std::string&)> on_clicked) {
   auto impl = std::make_unique<Impl>();
   impl->bus = bus;
   impl->items = std::move(items);
   impl->on_clicked = std::move(on_clicked);
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kMenuXml, nullptr);
+  DBusNodeInfo node(g_dbus_node_info_new_for_xml(kMenuXml, nullptr));
   static const GDBusInterfaceVTable vtable = {Impl::on_method, Impl::on_get_property, nullptr, {}};
-  GError* gerror = nullptr;
+  GError* error = nullptr;
   impl->registration =
-      g_dbus_connection_register_object(bus, path.c_str(), node->interfaces[0], &vtable, impl.get(), nullptr, &gerror);
-  g_dbus_node_info_unref(node);
-  if (!impl->registration) {
-    error = std::string("the tray menu could not be exported: ") + (gerror ? gerror->message : "unknown error");
-    if (gerror) g_error_free(gerror);
-    return nullptr;
-  }
+      g_dbus_connection_register_object(bus, path.c_str(), node->interfaces[0], &vtable, impl.get(), nullptr, &error);
+  GErrorHandle not_exported(error);
+  if (!impl->registration) return fail("the tray menu could not be exported: " + error_text(not_exported.get()));
   return std::unique_ptr<DbusMenu>(new DbusMenu(std::move(impl)));
 }
 

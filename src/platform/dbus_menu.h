@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome.h"
+
 typedef struct _GDBusConnection GDBusConnection;
 
 namespace corvane {
@@ -19,9 +21,10 @@ struct DbusMenuItem {
 class DbusMenu {
  public:
   // Exports the menu at `path`; `on_clicked` gets the chosen item's id.
-  // Null with `error` set when the object cannot be exported.
-  static std::unique_ptr<DbusMenu> start(GDBusConnection* bus, const std::string& path, std::vector<DbusMenuItem> items,
-                                         std::function<void(const std::string&)> on_clicked, std::string& error);
+  // Fails when the object cannot be exported.
+  static Outcome<std::unique_ptr<DbusMenu>> start(GDBusConnection* bus, const std::string& path,
+                                                  std::vector<DbusMenuItem> items,
+                                                  std::function<void(const std::string&)> on_clicked);
   ~DbusMenu();
 
   DbusMenu(const DbusMenu&) = delete;

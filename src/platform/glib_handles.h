@@ -29,6 +29,7 @@ using GTexts = Handle<gchar*, g_strfreev>;  // a NULL-ended text list GLib hands
 using GErrorHandle = Handle<GError, g_error_free>;
 using GVariantHandle = Handle<GVariant, g_variant_unref>;
 using GBytesHandle = Handle<GBytes, g_bytes_unref>;
+using DBusNodeInfo = Handle<GDBusNodeInfo, g_dbus_node_info_unref>;
 
 // Adopts an object whose reference we were handed ("transfer full").
 template <class T>

@@ -1,10 +1,10 @@
 #include "platform/global_shortcuts_portal.h"
 
-#include <gio/gio.h>
-
 #include <atomic>
-#include <sstream>
 #include <vector>
+
+#include "platform/accelerator.h"
+#include "platform/glib_handles.h"
 
 namespace corvane {
 namespace {
@@ -16,34 +16,21 @@ constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 
 std::atomic<int> g_token{0};
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(g_ascii_tolower(c));
-  return s;
-}
-
 }  // namespace
 
 std::string portal_trigger(const std::string& accelerator) {
-  if (accelerator.empty() || accelerator.back() == '+') return "";
-  std::vector<std::string> parts;
-  std::stringstream in(accelerator);
-  for (std::string p; std::getline(in, p, '+');) parts.push_back(p);
-  if (parts.empty() || parts.back().empty()) return "";
+  auto a = parse_accelerator(accelerator);
+  if (!a) return "";
   std::string out;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string m = lower(parts[i]);
-    if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") out += "CTRL+";
-    else if (m == "shift") out += "SHIFT+";
-    else if (m == "alt" || m == "option") out += "ALT+";
-    else if (m == "super" || m == "cmd" || m == "command" || m == "meta") out += "LOGO+";
-    else return "";
-  }
-  std::string key = parts.back();
-  return out + (key.size() == 1 ? lower(key) : key);
+  if (a->control) out += "CTRL+";
+  if (a->shift) out += "SHIFT+";
+  if (a->alt) out += "ALT+";
+  if (a->super) out += "LOGO+";
+  return out + a->key;
 }
 
 struct GlobalShortcutsPortal::Impl : std::enable_shared_from_this<Impl> {
-  GDBusConnection* bus = nullptr;
+  Owned<GDBusConnection> bus;
   std::string id, description, trigger;
   std::function<void(bool)> on_shortcut;
   std::function<void(const std::string&)> on_log;
@@ -58,7 +45,7 @@ struct GlobalShortcutsPortal::Impl : std::enable_shared_from_this<Impl> {
   // The request object the portal answers on, known before the call so the
   // answer cannot be missed.
   std::string request_path(const std::string& token) const {
-    std::string sender = g_dbus_connection_get_unique_name(bus);
+    std::string sender = g_dbus_connection_get_unique_name(bus.get());
     if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
     for (char& c : sender)
       if (c == '.') c = '_';
@@ -78,41 +65,42 @@ struct GlobalShortcutsPortal::Impl : std::enable_shared_from_this<Impl> {
     auto self = pending->impl.lock();
     if (!self) return;
     guint32 code = 2;
-    GVariant* results = nullptr;
-    g_variant_get(params, "(u@a{sv})", &code, &results);
+    GVariant* raw_results = nullptr;
+    g_variant_get(params, "(u@a{sv})", &code, &raw_results);
+    GVariantHandle results(raw_results);
     Next next = pending->next;
-    g_dbus_connection_signal_unsubscribe(self->bus, self->response_sub);  // frees `pending`
+    g_dbus_connection_signal_unsubscribe(self->bus.get(), self->response_sub);  // frees `pending`
     self->response_sub = 0;
-    ((*self).*next)(code, results);
-    g_variant_unref(results);
+    ((*self).*next)(code, results.get());
+  }
+
+  static void delete_pending(gpointer p) { delete static_cast<Pending*>(p); }
+
+  // The method call's own answer: only a refusal matters (the real answer
+  // comes as the Response signal).
+  static void on_request_sent(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<Impl>> weak(static_cast<std::weak_ptr<Impl>*>(data));
+    GError* error = nullptr;
+    GVariantHandle reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+    GErrorHandle failed(error);
+    if (reply) return;
+    if (auto self = weak->lock()) {
+      self->log("the desktop portal refused the shortcut: " + error_text(failed.get()));
+      if (self->response_sub) g_dbus_connection_signal_unsubscribe(self->bus.get(), self->response_sub);
+      self->response_sub = 0;
+    }
   }
 
   // Calls a portal method whose answer comes as a Response signal.
   void request(const char* method, GVariant* args_without_options, const std::string& token, Next next) {
     std::string path = request_path(token);
     auto* pending = new Pending{weak_from_this(), next};
-    response_sub = g_dbus_connection_signal_subscribe(bus, kPortalName, kRequestInterface, "Response", path.c_str(),
-                                                      nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response, pending,
-                                                      [](gpointer p) { delete static_cast<Pending*>(p); });
-    auto* keep = new std::weak_ptr<Impl>(weak_from_this());
-    g_dbus_connection_call(bus, kPortalName, kPortalPath, kShortcutsInterface, method, args_without_options, nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                           [](GObject* source, GAsyncResult* result, gpointer data) {
-                             std::unique_ptr<std::weak_ptr<Impl>> weak(static_cast<std::weak_ptr<Impl>*>(data));
-                             GError* error = nullptr;
-                             GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-                             if (reply) {
-                               g_variant_unref(reply);
-                               return;
-                             }
-                             if (auto self = weak->lock()) {
-                               self->log(std::string("the desktop portal refused the shortcut: ") + error->message);
-                               if (self->response_sub) g_dbus_connection_signal_unsubscribe(self->bus, self->response_sub);
-                               self->response_sub = 0;
-                             }
-                             g_error_free(error);
-                           },
-                           keep);
+    response_sub = g_dbus_connection_signal_subscribe(bus.get(), kPortalName, kRequestInterface, "Response",
+                                                      path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_response,
+                                                      pending, delete_pending);
+    g_dbus_connection_call(bus.get(), kPortalName, kPortalPath, kShortcutsInterface, method, args_without_options,
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_request_sent,
+                           new std::weak_ptr<Impl>(weak_from_this()));
   }
 
   void create_session() {
@@ -129,17 +117,16 @@ struct GlobalShortcutsPortal::Impl : std::enable_shared_from_this<Impl> {
       log("the desktop portal refused a shortcut session (response " + std::to_string(code) + ")");
       return;
     }
-    GVariant* handle = g_variant_lookup_value(results, "session_handle", nullptr);
+    GVariantHandle handle(g_variant_lookup_value(results, "session_handle", nullptr));
     if (!handle) {
       log("the desktop portal answered without a session");
       return;
     }
-    session = g_variant_get_string(handle, nullptr);  // a string or an object path: both read as text
-    g_variant_unref(handle);
-    activated_sub = g_dbus_connection_signal_subscribe(bus, kPortalName, kShortcutsInterface, "Activated", kPortalPath,
+    session = g_variant_get_string(handle.get(), nullptr);  // a string or an object path: both read as text
+    activated_sub = g_dbus_connection_signal_subscribe(bus.get(), kPortalName, kShortcutsInterface, "Activated", kPortalPath,
                                                        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_activation,
                                                        new std::weak_ptr<Impl>(weak_from_this()), delete_weak);
-    deactivated_sub = g_dbus_connection_signal_subscribe(bus, kPortalName, kShortcutsInterface, "Deactivated",
+    deactivated_sub = g_dbus_connection_signal_subscribe(bus.get(), kPortalName, kShortcutsInterface, "Deactivated",
                                                          kPortalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, on_activation,
                                                          new std::weak_ptr<Impl>(weak_from_this()), delete_weak);
     std::string token = "corvane" + std::to_string(++g_token);
@@ -175,22 +162,19 @@ struct GlobalShortcutsPortal::Impl : std::enable_shared_from_this<Impl> {
     const gchar* session = nullptr;
     const gchar* shortcut = nullptr;
     guint64 stamp = 0;
-    GVariant* options = nullptr;
-    g_variant_get(params, "(&o&st@a{sv})", &session, &shortcut, &stamp, &options);
-    g_variant_unref(options);
+    g_variant_get(params, "(&o&st@a{sv})", &session, &shortcut, &stamp, nullptr);
     if (self->session != session || self->id != shortcut || !self->on_shortcut) return;
     self->on_shortcut(std::string(signal) == "Activated");
   }
 
   ~Impl() {
-    if (response_sub) g_dbus_connection_signal_unsubscribe(bus, response_sub);
-    if (activated_sub) g_dbus_connection_signal_unsubscribe(bus, activated_sub);
-    if (deactivated_sub) g_dbus_connection_signal_unsubscribe(bus, deactivated_sub);
+    if (response_sub) g_dbus_connection_signal_unsubscribe(bus.get(), response_sub);
+    if (activated_sub) g_dbus_connection_signal_unsubscribe(bus.get(), activated_sub);
+    if (deactivated_sub) g_dbus_connection_signal_unsubscribe(bus.get(), deactivated_sub);
     if (bus && !session.empty()) {
-      g_dbus_connection_call(bus, kPortalName, session.c_str(), "org.freedesktop.portal.Session", "Close", nullptr,
-                             nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+      g_dbus_connection_call(bus.get(), kPortalName, session.c_str(), "org.freedesktop.portal.Session", "Close",
+                             nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
     }
-    if (bus) g_object_unref(bus);
   }
 };
 
@@ -199,38 +183,29 @@ GlobalShortcutsPortal::~GlobalShortcutsPortal() = default;
 
 bool GlobalShortcutsPortal::bound() const { return impl_->is_bound; }
 
-std::unique_ptr<GlobalShortcutsPortal> GlobalShortcutsPortal::start(const std::string& id,
-                                                                     const std::string& description,
-                                                                     const std::string& accelerator,
-                                                                     std::function<void(bool)> on_shortcut,
-                                                                     std::function<void(const std::string&)> on_log,
-                                                                     std::string& error) {
+Outcome<std::unique_ptr<GlobalShortcutsPortal>> GlobalShortcutsPortal::start(
+    const std::string& id, const std::string& description, const std::string& accelerator,
+    std::function<void(bool)> on_shortcut, std::function<void(const std::string&)> on_log) {
   std::string trigger = portal_trigger(accelerator);
-  if (trigger.empty()) {
-    error = "invalid shortcut " + accelerator;
-    return nullptr;
-  }
-  GError* gerror = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &gerror);
-  if (!bus) {
-    error = std::string("no session bus: ") + (gerror ? gerror->message : "unknown error");
-    if (gerror) g_error_free(gerror);
-    return nullptr;
-  }
+  if (trigger.empty()) return fail("invalid shortcut " + accelerator);
+  GError* bus_error = nullptr;
+  auto bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &bus_error));
+  GErrorHandle no_bus(bus_error);
+  if (!bus) return fail("no session bus: " + error_text(no_bus.get()));
   // Does the portal offer the interface? Its version property answers.
-  GVariant* reply = g_dbus_connection_call_sync(bus, kPortalName, kPortalPath, "org.freedesktop.DBus.Properties", "Get",
-                                                g_variant_new("(ss)", kShortcutsInterface, "version"),
-                                                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &gerror);
-  if (!reply) {
-    error = std::string("the desktop portal offers no global shortcuts: ") + (gerror ? gerror->message : "no answer");
-    if (gerror) g_error_free(gerror);
-    g_object_unref(bus);
-    return nullptr;
-  }
-  g_variant_unref(reply);
+  GError* probe_error = nullptr;
+  GVariantHandle reply(g_dbus_connection_call_sync(bus.get(), kPortalName, kPortalPath,
+                                                   "org.freedesktop.DBus.Properties", "Get",
+                                                   g_variant_new("(ss)", kShortcutsInterface, "version"),
+                                                   G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                                                   &probe_error));
+  GErrorHandle no_portal(probe_error);
+  if (!reply)
+    return fail("the desktop portal offers no global shortcuts: " +
+                (no_portal ? error_text(no_portal.get()) : std::string("no answer")));
 
   auto impl = std::make_shared<Impl>();
-  impl->bus = bus;
+  impl->bus = std::move(bus);
   impl->id = id;
   impl->description = description;
   impl->trigger = trigger;

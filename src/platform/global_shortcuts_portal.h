@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "base/outcome.h"
+
 namespace corvane {
 
 // "CmdOrCtrl+Shift+C" -> "CTRL+SHIFT+c", the portal's trigger notation;
@@ -18,13 +20,12 @@ std::string portal_trigger(const std::string& accelerator);
 class GlobalShortcutsPortal {
  public:
   // Checks that the portal offers the interface and starts binding `id`.
-  // Null with `error` set when the portal cannot be used; a refusal later
-  // (the user declined, the portal failed) reaches `on_log`.
-  static std::unique_ptr<GlobalShortcutsPortal> start(const std::string& id, const std::string& description,
-                                                      const std::string& accelerator,
-                                                      std::function<void(bool pressed)> on_shortcut,
-                                                      std::function<void(const std::string&)> on_log,
-                                                      std::string& error);
+  // Fails when the portal cannot be used; a refusal later (the user
+  // declined, the portal failed) reaches `on_log`.
+  static Outcome<std::unique_ptr<GlobalShortcutsPortal>> start(const std::string& id, const std::string& description,
+                                                               const std::string& accelerator,
+                                                               std::function<void(bool pressed)> on_shortcut,
+                                                               std::function<void(const std::string&)> on_log);
   ~GlobalShortcutsPortal();
 
   // True once the portal has confirmed the binding.

@@ -1,11 +1,11 @@
 #include "platform/status_notifier_item.h"
 
-#include <gio/gio.h>
 #include <unistd.h>
 
 #include <atomic>
 
 #include "platform/dbus_menu.h"
+#include "platform/glib_handles.h"
 
 namespace corvane {
 namespace {
@@ -54,15 +54,23 @@ GVariant* pixmaps_variant(const std::vector<IconPixmap>& icons) {
 
 std::atomic<int> g_item_count{0};
 
-struct Unref {
-  void operator()(gpointer p) const { g_object_unref(p); }
-};
+// A call on the bus daemon itself: its reply, or nothing with `error` set.
+GVariantHandle call_bus_daemon(GDBusConnection* bus, const char* method, GVariant* args, const GVariantType* reply,
+                               GErrorHandle* error, int timeout_ms = 5000) {
+  GError* e = nullptr;
+  GVariantHandle answer(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", method, args, reply,
+                                                    G_DBUS_CALL_FLAGS_NONE, timeout_ms, nullptr, &e));
+  GErrorHandle owned(e);
+  if (error) *error = std::move(owned);
+  return answer;
+}
 
 }  // namespace
 
 struct StatusNotifierItem::Impl {
   StatusNotifierSpec spec;
-  std::unique_ptr<GDBusConnection, Unref> bus;
+  Owned<GDBusConnection> bus;
   std::string name;
   guint item_registration = 0;
   guint watch = 0;
@@ -116,21 +124,17 @@ struct StatusNotifierItem::Impl {
     auto* weak = static_cast<std::weak_ptr<Impl*>*>(data);
     std::unique_ptr<std::weak_ptr<Impl*>> owned(weak);
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    GVariantHandle reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+    GErrorHandle failed(error);
     auto alive = weak->lock();
-    if (!alive) {
-      if (reply) g_variant_unref(reply);
-      if (error) g_error_free(error);
-      return;
-    }
+    if (!alive) return;
     Impl* self = *alive;
     if (!reply) {
       self->is_registered = false;
-      self->log(std::string("the StatusNotifierWatcher refused the tray icon: ") + (error ? error->message : "no answer"));
-      if (error) g_error_free(error);
+      self->log(std::string("the StatusNotifierWatcher refused the tray icon: ") +
+                (failed ? error_text(failed.get()) : "no answer"));
       return;
     }
-    g_variant_unref(reply);
     self->is_registered = true;
     self->log("tray icon registered with the StatusNotifierWatcher");
   }
@@ -161,12 +165,8 @@ struct StatusNotifierItem::Impl {
     if (watch) g_bus_unwatch_name(watch);
     if (item_registration) g_dbus_connection_unregister_object(bus.get(), item_registration);
     menu.reset();
-    if (bus && !name.empty()) {
-      GVariant* r = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "ReleaseName", g_variant_new("(s)", name.c_str()),
-                                                nullptr, G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
-      if (r) g_variant_unref(r);
-    }
+    if (bus && !name.empty())
+      call_bus_daemon(bus.get(), "ReleaseName", g_variant_new("(s)", name.c_str()), nullptr, nullptr, 1000);
   }
 };
 
@@ -176,72 +176,56 @@ StatusNotifierItem::~StatusNotifierItem() = default;
 bool StatusNotifierItem::registered() const { return impl_->is_registered; }
 const std::string& StatusNotifierItem::bus_name() const { return impl_->name; }
 
-std::unique_ptr<StatusNotifierItem> StatusNotifierItem::start(StatusNotifierSpec spec, std::string& error,
-                                                               bool& waiting) {
+Outcome<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::start(StatusNotifierSpec spec, bool& waiting) {
   waiting = false;
   auto impl = std::make_unique<Impl>();
   impl->spec = std::move(spec);
 
-  GError* gerror = nullptr;
-  impl->bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &gerror));
-  if (!impl->bus) {
-    error = std::string("no session bus: ") + (gerror ? gerror->message : "unknown error");
-    if (gerror) g_error_free(gerror);
-    return nullptr;
-  }
+  GError* bus_error = nullptr;
+  impl->bus = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &bus_error));
+  GErrorHandle no_bus(bus_error);
+  if (!impl->bus) return fail("no session bus: " + error_text(no_bus.get()));
 
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
+  DBusNodeInfo node(g_dbus_node_info_new_for_xml(kItemXml, nullptr));
   static const GDBusInterfaceVTable vtable = {Impl::on_method, Impl::on_get_property, nullptr, {}};
-  impl->item_registration = g_dbus_connection_register_object(impl->bus.get(), kItemPath, node->interfaces[0], &vtable,
-                                                              impl.get(), nullptr, &gerror);
-  g_dbus_node_info_unref(node);
-  if (!impl->item_registration) {
-    error = std::string("the tray icon could not be exported: ") + (gerror ? gerror->message : "unknown error");
-    if (gerror) g_error_free(gerror);
-    return nullptr;
-  }
+  GError* export_error = nullptr;
+  impl->item_registration = g_dbus_connection_register_object(impl->bus.get(), kItemPath, node->interfaces[0],
+                                                              &vtable, impl.get(), nullptr, &export_error);
+  GErrorHandle not_exported(export_error);
+  if (!impl->item_registration)
+    return fail("the tray icon could not be exported: " + error_text(not_exported.get()));
 
   std::vector<DbusMenuItem> items;
   for (const auto& item : impl->spec.menu) items.push_back({item.id, item.label, item.enabled});
   Impl* raw = impl.get();
-  impl->menu = DbusMenu::start(impl->bus.get(), kMenuPath, std::move(items), [raw](const std::string& id) {
+  auto menu = DbusMenu::start(impl->bus.get(), kMenuPath, std::move(items), [raw](const std::string& id) {
     if (raw->spec.on_menu) raw->spec.on_menu(id);
-  }, error);
-  if (!impl->menu) return nullptr;
+  });
+  if (!menu) return menu.failure();
+  impl->menu = std::move(*menu);
 
   // The name hosts look the item up by.
   std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++g_item_count);
-  GVariant* reply = g_dbus_connection_call_sync(impl->bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "RequestName",
-                                                g_variant_new("(su)", name.c_str(), 4u /* do not queue */),
-                                                G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &gerror);
-  if (!reply) {
-    error = std::string("the tray icon's bus name could not be taken: ") + (gerror ? gerror->message : "unknown error");
-    if (gerror) g_error_free(gerror);
-    return nullptr;
-  }
+  GErrorHandle not_named;
+  GVariantHandle reply = call_bus_daemon(impl->bus.get(), "RequestName",
+                                         g_variant_new("(su)", name.c_str(), 4u /* do not queue */),
+                                         G_VARIANT_TYPE("(u)"), &not_named);
+  if (!reply) return fail("the tray icon's bus name could not be taken: " + error_text(not_named.get()));
   guint32 answer = 0;
-  g_variant_get(reply, "(u)", &answer);
-  g_variant_unref(reply);
-  if (answer != 1) {
-    error = "the tray icon's bus name " + name + " is taken";
-    return nullptr;
-  }
+  g_variant_get(reply.get(), "(u)", &answer);
+  if (answer != 1) return fail("the tray icon's bus name " + name + " is taken");
   impl->name = name;
 
   // Is a watcher there now? Registration itself happens when the watch
   // reports it, now or later.
-  reply = g_dbus_connection_call_sync(impl->bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                      "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", kWatcherName),
-                                      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  reply = call_bus_daemon(impl->bus.get(), "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
+                          nullptr);
   gboolean has_watcher = FALSE;
-  if (reply) {
-    g_variant_get(reply, "(b)", &has_watcher);
-    g_variant_unref(reply);
-  }
+  if (reply) g_variant_get(reply.get(), "(b)", &has_watcher);
   waiting = !has_watcher;
   impl->watch = g_bus_watch_name_on_connection(impl->bus.get(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                               Impl::on_watcher_appeared, Impl::on_watcher_vanished, impl.get(), nullptr);
+                                               Impl::on_watcher_appeared, Impl::on_watcher_vanished, impl.get(),
+                                               nullptr);
   return std::unique_ptr<StatusNotifierItem>(new StatusNotifierItem(std::move(impl)));
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome.h"
+
 namespace corvane {
 
 struct IconPixmap {
@@ -40,9 +42,9 @@ class StatusNotifierItem {
  public:
   // Exports the item and its menu on the session bus and registers it with
   // the StatusNotifierWatcher, now or whenever a watcher appears later (a
-  // panel restarted). Returns null with `error` set when the item cannot be
-  // exported at all. `waiting` is set when no watcher is on the bus yet.
-  static std::unique_ptr<StatusNotifierItem> start(StatusNotifierSpec spec, std::string& error, bool& waiting);
+  // panel restarted). Fails when the item cannot be exported at all.
+  // `waiting` is set when no watcher is on the bus yet.
+  static Outcome<std::unique_ptr<StatusNotifierItem>> start(StatusNotifierSpec spec, bool& waiting);
   ~StatusNotifierItem();
 
   // True while the current watcher has accepted the item.

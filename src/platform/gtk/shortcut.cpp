@@ -9,8 +9,7 @@
 // it, and it would hide the program's own Status.
 #undef Status
 
-#include <sstream>
-
+#include "platform/accelerator.h"
 #include "platform/gtk/gtk_shell_impl.h"
 
 namespace corvane::gtk {
@@ -25,36 +24,21 @@ Grab g_grab;
 
 constexpr unsigned kRelevantMods = ControlMask | ShiftMask | Mod1Mask | Mod4Mask;
 
+struct XKeys {
+  guint keyval = 0;
+  unsigned mods = 0;  // X modifier masks
+};
+
 // "CmdOrCtrl+Shift+C" -> the key and its X modifier masks.
-bool parse_accelerator(const std::string& accel, guint& keyval, unsigned& mods, std::string& why) {
-  std::vector<std::string> parts;
-  std::stringstream in(accel);
-  for (std::string p; std::getline(in, p, '+');) parts.push_back(p);
-  if (parts.empty() || parts.back().empty()) {
-    why = "no key in \"" + accel + "\"";
-    return false;
-  }
-  mods = 0;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string m = parts[i];
-    for (char& c : m) c = static_cast<char>(g_ascii_tolower(c));
-    if (m == "cmdorctrl" || m == "commandorcontrol" || m == "ctrl" || m == "control") mods |= ControlMask;
-    else if (m == "shift") mods |= ShiftMask;
-    else if (m == "alt" || m == "option") mods |= Mod1Mask;
-    else if (m == "super" || m == "cmd" || m == "command" || m == "meta") mods |= Mod4Mask;
-    else {
-      why = "unknown modifier \"" + parts[i] + "\"";
-      return false;
-    }
-  }
-  std::string key = parts.back();
-  if (key.size() == 1) key[0] = static_cast<char>(g_ascii_tolower(key[0]));
-  keyval = gdk_keyval_from_name(key.c_str());
-  if (keyval == 0 || keyval == GDK_KEY_VoidSymbol) {
-    why = "unknown key \"" + parts.back() + "\"";
-    return false;
-  }
-  return true;
+Outcome<XKeys> keys_for_x(const std::string& accel) {
+  auto a = parse_accelerator(accel);
+  if (!a) return a.failure();
+  XKeys keys;
+  keys.mods = (a->control ? ControlMask : 0) | (a->shift ? ShiftMask : 0) | (a->alt ? Mod1Mask : 0) |
+              (a->super ? Mod4Mask : 0);
+  keys.keyval = gdk_keyval_from_name(a->key.c_str());
+  if (keys.keyval == 0 || keys.keyval == GDK_KEY_VoidSymbol) return fail("unknown key \"" + a->key + "\"");
+  return keys;
 }
 
 GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer) {
@@ -79,25 +63,23 @@ bool wayland_session() {
 }  // namespace
 
 Status GtkShell::Impl::bind_through_portal(const std::string& accelerator, std::function<void(bool)> handler) {
-  std::string error;
   auto portal = GlobalShortcutsPortal::start(
       "quick-invoke", "Quick invoke", accelerator,
       [this](bool pressed) {
         if (shortcut_handler) shortcut_handler(pressed);
       },
-      [](const std::string& line) { spdlog::info("Shortcut: {}", line); }, error);
-  if (!portal) return fail("no system-wide shortcut under Wayland: " + error);
+      [](const std::string& line) { spdlog::info("Shortcut: {}", line); });
+  if (!portal) return fail("no system-wide shortcut under Wayland: " + portal.error());
   shortcut_handler = std::move(handler);
-  shortcut_portal = std::move(portal);
+  shortcut_portal = std::move(*portal);
   shortcut_keys = accelerator;
   return Status::done();
 }
 
 Status GtkShell::Impl::bind_shortcut(const std::string& accelerator, std::function<void(bool)> handler) {
-  guint keyval = 0;
-  unsigned mods = 0;
-  std::string why;
-  if (!parse_accelerator(accelerator, keyval, mods, why)) return fail("invalid shortcut " + accelerator + ": " + why);
+  auto keys = keys_for_x(accelerator);
+  if (!keys) return fail("invalid shortcut " + accelerator + ": " + keys.error());
+  const unsigned mods = keys->mods;
   if (!shortcut_keys.empty()) return fail("a shortcut is already registered: " + shortcut_keys);
   if (wayland_session()) return bind_through_portal(accelerator, std::move(handler));
   GdkDisplay* display = gdk_display_get_default();
@@ -105,7 +87,7 @@ Status GtkShell::Impl::bind_shortcut(const std::string& accelerator, std::functi
 
   Display* dpy = GDK_DISPLAY_XDISPLAY(display);
   Window root = DefaultRootWindow(dpy);
-  KeyCode keycode = XKeysymToKeycode(dpy, keyval);
+  KeyCode keycode = XKeysymToKeycode(dpy, keys->keyval);
   if (keycode == 0) return fail("no key on this keyboard for " + accelerator);
 
   // The same grab with Caps Lock and Num Lock (Mod2) on or off.

@@ -36,27 +36,22 @@ IconPixmap to_pixmap(GdkPixbuf* pixbuf) {
 }
 
 // The program's PNG at its own size and at the small size panels draw.
-std::optional<std::vector<IconPixmap>> decode_icon(const std::string& png, std::string& why) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+Outcome<std::vector<IconPixmap>> decode_icon(const std::string& png) {
+  auto loader = adopt(gdk_pixbuf_loader_new_with_type("png", nullptr));
   GError* error = nullptr;
-  bool decoded = loader &&
-                 gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), &error) &&
-                 gdk_pixbuf_loader_close(loader, &error);
-  GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  bool decoded =
+      loader &&
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()), png.size(), &error) &&
+      gdk_pixbuf_loader_close(loader.get(), &error);
+  GErrorHandle failed(error);
+  GdkPixbuf* pixbuf = decoded ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;  // the loader's
   if (!pixbuf) {
-    why = error ? gerror_text(error) : std::string("no image");
-    if (loader) {
-      gdk_pixbuf_loader_close(loader, nullptr);
-      g_object_unref(loader);
-    }
-    return std::nullopt;
+    if (loader) gdk_pixbuf_loader_close(loader.get(), nullptr);
+    return fail(failed ? error_text(failed.get()) : std::string("no image"));
   }
   std::vector<IconPixmap> icons{to_pixmap(pixbuf)};
-  if (GdkPixbuf* small = gdk_pixbuf_scale_simple(pixbuf, 32, 32, GDK_INTERP_BILINEAR)) {
-    icons.push_back(to_pixmap(small));
-    g_object_unref(small);
-  }
-  g_object_unref(loader);
+  if (auto small = adopt(gdk_pixbuf_scale_simple(pixbuf, 32, 32, GDK_INTERP_BILINEAR)))
+    icons.push_back(to_pixmap(small.get()));
   return icons;
 }
 
@@ -84,9 +79,8 @@ GtkWidget* build_popup_menu(const TraySpec& spec, GtkShell::Impl* self) {
 
 Status GtkShell::Impl::build_tray(TraySpec spec) {
   if (status_item) return fail("the tray icon is already set up");
-  std::string why;
-  auto icons = decode_icon(spec.png, why);
-  if (!icons) return fail("the tray image could not be decoded: " + why);
+  auto icons = decode_icon(spec.png);
+  if (!icons) return fail("the tray image could not be decoded: " + icons.error());
 
   StatusNotifierSpec item;
   item.id = options.identifier;
@@ -105,13 +99,12 @@ Status GtkShell::Impl::build_tray(TraySpec spec) {
   };
   item.on_log = [](const std::string& line) { spdlog::info("Tray: {}", line); };
 
-  std::string error;
   bool waiting = false;
-  auto started = StatusNotifierItem::start(std::move(item), error, waiting);
-  if (!started) return fail(error);
+  auto started = StatusNotifierItem::start(std::move(item), waiting);
+  if (!started) return started.failure();
   tray = std::move(spec);
   tray_menu.reset(build_popup_menu(tray, this));
-  status_item = std::move(started);
+  status_item = std::move(*started);
   // No host yet: the icon stays exported and registers when a watcher appears.
   if (waiting) return fail("no StatusNotifierWatcher on the session bus; the tray icon appears when one does");
   return Status::done();
