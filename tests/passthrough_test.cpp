@@ -246,6 +246,10 @@ TEST_F(PassThrough, ControlBytesAndDecodedBlanksHideNoParent) {
       {"/app/tasks/.%0A./x", parent},
       {"/app/tasks/%2e%0D%2e", parent},
       {"/app/tasks/%2509..", parent},
+      // A line feed dropped before the next decoding joins an escape:
+      // ".%2", LF, "e" reads ".%2e", which decodes to "..".
+      {"/app/tasks/.%252%0Ae", parent},
+      {"/app/tasks/.%2e%0%0A9/x", parent},
       {"/app/tasks/x\0y"s, control},
       {"/app/tasks?a\0/.."s, parent},  // "/.." anywhere, NUL or not
       {"/app/tasks/a\x01", control},

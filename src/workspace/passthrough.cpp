@@ -118,6 +118,26 @@ std::string without_url_blanks(std::string_view s) {
   return out;
 }
 
+// The service, or something in front of it, may decode escapes before it
+// resolves segments, perhaps more than once: every decoding depth is looked
+// at, each read as a URL parser reads a path (so a tab that only appears once
+// decoded is dropped too). With `read_first` each decoding starts from that
+// reading instead of the text as it was. No real path is escaped more deeply
+// than kDecodingDepth times; one that is cannot be looked at to its end and
+// counts as reaching a parent.
+bool decodes_to_parent(std::string view, bool read_first) {
+  constexpr int kDecodingDepth = 8;
+  for (int depth = 0; depth <= kDecodingDepth; ++depth) {
+    std::string read = without_url_blanks(view);
+    if (has_dot_dot_segment(read)) return true;
+    if (read_first) view = std::move(read);
+    std::string decoded = percent_decode(view);
+    if (decoded == view) return false;
+    view = std::move(decoded);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::span<const PassThroughFamily> passthrough_families() { return kFamilies; }
@@ -136,23 +156,11 @@ bool path_admitted(std::span<const AllowedPath> allowed, std::string_view path) 
 bool has_parent_segment(std::string_view path) {
   for (std::string_view bad : {"/..", "%2e%2e", "%2E%2E"})
     if (path.find(bad) != std::string_view::npos) return true;
-
-  // The path without its query and fragment.
-  std::string view(path.substr(0, path.find_first_of("?#")));
-  // The service, or something in front of it, may decode escapes before it
-  // resolves segments, perhaps more than once: look at every decoding depth,
-  // each read as a URL parser reads a path (so a tab that only appears once
-  // decoded is dropped too). No real path is escaped more deeply than
-  // kDecodingDepth times; one that is cannot be looked at to its end and is
-  // refused.
-  constexpr int kDecodingDepth = 8;
-  for (int depth = 0; depth <= kDecodingDepth; ++depth) {
-    if (has_dot_dot_segment(without_url_blanks(view))) return true;
-    std::string decoded = percent_decode(view);
-    if (decoded == view) return false;
-    view = std::move(decoded);
-  }
-  return true;
+  // The path without its query and fragment, decoded by whoever passes it on
+  // either as received or as a URL parser has read it (a dropped blank can
+  // join the bytes around it into a new escape).
+  std::string part(path.substr(0, path.find_first_of("?#")));
+  return decodes_to_parent(part, false) || decodes_to_parent(part, true);
 }
 
 bool has_control_byte(std::string_view path) {

@@ -53,8 +53,9 @@ bool path_admitted(std::span<const AllowedPath> allowed, std::string_view path);
 
 // True when the path could reach a parent directory: it holds "/..",
 // "%2e%2e" or "%2E%2E", or one of the segments of its path part is ".." once
-// percent-escapes are decoded, at any depth of decoding. Each depth is read
-// as a URL parser reads a path (tab, LF and CR dropped, "\" as "/"), encoded
+// percent-escapes are decoded, at any depth of decoding, each decoding made
+// from the text as it was or as a URL parser read it. Each depth is read as
+// a URL parser reads a path (tab, LF and CR dropped, "\" as "/"), encoded
 // "/" and "\" count as separators and a NUL ends a segment (a path still
 // escaped after eight decodings counts as one).
 bool has_parent_segment(std::string_view path);
