@@ -52,8 +52,17 @@ def service_tasks(d):
     return http("GET", d.service_url + "/__fake/tasks")["tasks"]
 
 
+def cards_at_rest(p):
+    """True once no card is sliding to its new place: a card measured while
+    it slides is drawn where it was, so a press there would take another card."""
+    return p.execute(
+        "return ![...document.querySelectorAll('.task-card')].some((c) => c.style.transform"
+        " || c.classList.contains('task-flip') || c.classList.contains('task-card-enter'));")
+
+
 def centre(p, selector):
     """Screen coordinates of an element's centre (the web view fills the window)."""
+    wait_until(lambda: cards_at_rest(p), 10, message="the cards to come to rest")
     rect = p.window_rect()
     box = p.execute("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
                     "return [r.left + r.width / 2, r.top + r.height / 2, r.height];", selector)
@@ -77,10 +86,20 @@ def drag_with_pointer(d, p, start, end, card_id, column, steps=20):
     for i in range(1, steps + 1):
         move(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
         time.sleep(0.04)
-    wait_until(lambda: p.execute(
-        "const g = document.querySelector('.task-card-ghost');"
-        "return !!g && g.dataset.taskId === arguments[0] && g.parentElement.dataset.status === arguments[1];",
-        card_id, column), 10, message="the card's place in %s" % column)
+    assert p.execute("return document.querySelector('.task-card-drag').dataset.taskId") == card_id, (
+        "the press took another card")
+    # Under load a motion event can be merged away; a small nudge at the
+    # end point gives the board one more to place the card by.
+    nudges = iter(range(1000))
+    def placed():
+        if p.execute(
+                "const g = document.querySelector('.task-card-ghost');"
+                "return !!g && g.dataset.taskId === arguments[0] && g.parentElement.dataset.status === arguments[1];",
+                card_id, column):
+            return True
+        move(end[0] + next(nudges) % 2, end[1])
+        return False
+    wait_until(placed, 10, interval=0.2, message="the card's place in %s" % column)
     time.sleep(0.3)  # the placeholder's own animation settles
     d.xdotool("mouseup", "1")
 
