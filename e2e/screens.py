@@ -10,6 +10,7 @@ import struct
 import time
 import zlib
 
+from selenium.common.exceptions import ElementClickInterceptedException
 from selenium.webdriver.common.by import By
 
 from harness import ARTIFACTS, check, wait_until
@@ -34,8 +35,23 @@ def wait_screen(program, name, timeout=15):
     wait_until(lambda: screen(program) == name, timeout, message="the %s screen (showing %r)" % (name, screen(program)))
 
 
-def click(program, selector):
-    program.driver.find_element(By.CSS_SELECTOR, selector).click()
+def click(program, selector, timeout=5):
+    """Clicks as a hand would: something passing over the element (a toast
+    sliding in, a panel's fade) is waited out; what still covers it at the
+    end is named in the failure."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            program.driver.find_element(By.CSS_SELECTOR, selector).click()
+            return
+        except ElementClickInterceptedException:
+            if time.monotonic() > deadline:
+                cover = program.execute(
+                    "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                    "const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+                    "return e ? e.outerHTML.slice(0, 300) : null;", selector)
+                raise AssertionError("%s stays covered by %s" % (selector, cover))
+            time.sleep(0.1)
 
 
 def sign_in(program, email="demo@corvane.test"):
