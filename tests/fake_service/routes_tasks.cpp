@@ -595,6 +595,7 @@ void add_editor_routes(FakeService& s, const std::shared_ptr<Board>& board) {
          std::string error;
          json rec = schedule_record(body, error);
          if (rec.is_null()) return send_json(res, {{"error", error}}, 400);
+         rec["summary"] = schedule_summary(rec);
          b.schedules[text_of(t, "id")] = rec;
          t["schedule"] = {{"summary", schedule_summary(rec)}, {"enabled", rec["enabled"]}};
          updated(b, t);
