@@ -4,6 +4,7 @@ stand-in's computer page, every way that page tries to reach the program's
 bridge is refused (and nothing it asked for happens), the busy pill follows
 the service, and "Turn off" pauses the computer; screenshots of the panel
 waking and loaded in both themes (kept in e2e/artifacts/screenshots)."""
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
 
 from harness import http, wait_until
@@ -26,11 +27,13 @@ def shown(p, element_id):
 
 
 def frame_state(p):
-    """The state the remote computer's own page shows, read inside the frame."""
-    frame = p.driver.find_element(By.CSS_SELECTOR, "#computer-frame-host iframe")
-    p.driver.switch_to.frame(frame)
+    """The state the remote computer's own page shows, read inside the frame
+    (None while there is no frame to read)."""
     try:
+        p.driver.switch_to.frame(p.driver.find_element(By.CSS_SELECTOR, "#computer-frame-host iframe"))
         return p.execute("const el = document.getElementById('state'); return el ? el.textContent : null")
+    except WebDriverException:
+        return None
     finally:
         p.driver.switch_to.default_content()
 
@@ -114,6 +117,8 @@ def test_computer_panel_frame_is_kept_from_the_bridge_and_turns_off(desktop, key
     text = p.execute("return document.getElementById('computer-loading').textContent")
     assert text == "Waking your Computer…", text
     computer(d, session_delay_ms=0)
+    # The slow wakes the reloads left behind are answered before going on.
+    wait_until(lambda: computer(d)["waking"] == 0, 15, message="the slow wakes to be answered")
 
     # Turn off pauses the computer; leaving the panel afterwards closes nothing more.
     p.execute("window.switchPanel('pages')")

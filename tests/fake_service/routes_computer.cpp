@@ -11,7 +11,7 @@
 // Control routes:
 //   POST /__fake/computer {"busy", "session_delay_ms", "fail_sessions", "ready_after_ms"}
 //   POST /__fake/computer/report           what the frame page found (it posts here)
-//   GET  /__fake/computer/reports          {reports, state, keepalives, closes}
+//   GET  /__fake/computer/reports          {reports, state, keepalives, waking, closes}
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -40,6 +40,7 @@ struct Computer {
   int fail_sessions = 0;
   int ready_after_ms = 1200;
   int keepalives = 0;
+  int waking = 0;  // session calls not yet answered
   json closes = json::array();
   json reports = json::array();
 
@@ -190,17 +191,21 @@ const RouteRegistrar computer_routes("computer", [](FakeService& s) {
   });
 
   s.on("POST", "/app/computer/session", [pc](const httplib::Request&, httplib::Response& res) {
+    // Whether this wake fails and how long it takes are settled when it is
+    // asked for; a test changing them meanwhile affects only later wakes.
     int delay = 0;
+    bool fail = false;
     {
       std::lock_guard l(pc->m);
       delay = pc->session_delay_ms;
+      fail = pc->fail_sessions > 0;
+      if (fail) --pc->fail_sessions;
+      ++pc->waking;
     }
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::lock_guard l(pc->m);
-    if (pc->fail_sessions > 0) {
-      --pc->fail_sessions;
-      return send_json(res, {{"error", "computer unavailable"}}, 503);
-    }
+    --pc->waking;
+    if (fail) return send_json(res, {{"error", "computer unavailable"}}, 503);
     // A session that is still open is resumed; otherwise the computer wakes.
     if (pc->session.empty()) {
       pc->session = "cs-" + std::to_string(pc->next++);
@@ -259,6 +264,7 @@ const RouteRegistrar computer_routes("computer", [](FakeService& s) {
     send_json(res, {{"reports", pc->reports},
                     {"state", pc->current_state()},
                     {"keepalives", pc->keepalives},
+                    {"waking", pc->waking},
                     {"closes", pc->closes}});
   });
 });
