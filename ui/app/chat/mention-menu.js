@@ -88,6 +88,12 @@ export function quickChatSelectMention(index) {
 function onMentionKeydown(e) {
   const m = mention();
   if (!m.open || e.isComposing) return false;
+  const menu = menuEl();
+  if (!menu || menu.classList.contains('hidden')) {
+    // The composer was drawn again (another panel, a new chat) under an open menu.
+    closeMentionMenu();
+    return false;
+  }
   const act = mentionMenuKey(e.key, { count: m.items.length, active: m.active });
   if (!act) return false;
   e.preventDefault();
