@@ -10,7 +10,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from harness import http, wait_until
-from screens import both_themes, sign_in
+from screens import both_themes, sign_in, wait_screen
 
 MENU_ITEMS = "#qc-mention-list .qc-mention-item"
 
@@ -53,6 +53,9 @@ def settled(p, selector):
 
 
 def open_comment_menu(p, task_id, text):
+    # After a reload the start-up panel comes first; the board after it.
+    wait_screen(p, "app")
+    composer_ready(p)
     p.execute("switchPanel('tasks')")
     wait_until(lambda: p.execute("return !!document.querySelector(arguments[0])", '.task-card[data-task-id="%s"]' % task_id),
                15, message="the task's card")

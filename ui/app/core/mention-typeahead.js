@@ -26,8 +26,12 @@ export function attachMentionTypeahead(field, menu, list, { types = MENTION_TYPE
 
   const refreshEmpty = () => field.classList.toggle(TYPEAHEAD_EMPTY_CLASS, mentionFieldIsEmpty(field));
 
+  let placedAt = null; // where the field was when the menu was placed
+
   function place() {
-    const p = menuPlacement(field.getBoundingClientRect(), window.innerHeight);
+    const rect = field.getBoundingClientRect();
+    placedAt = { top: rect.top, left: rect.left };
+    const p = menuPlacement(rect, window.innerHeight);
     Object.assign(menu.style, {
       position: 'fixed',
       zIndex: '10002',
@@ -39,10 +43,14 @@ export function attachMentionTypeahead(field, menu, list, { types = MENTION_TYPE
   }
 
   // Scrolling what holds the field (the dialog or its body) leaves the menu
-  // behind, so it closes; the field's own scrolling as the user types does not.
+  // behind, so it closes; the field's own scrolling as the user types does
+  // not, nor does a scroll that leaves the field where it was (the web view
+  // keeping the view steady while content above it loads).
   function onScroll(e) {
     const t = e.target;
-    if (t !== field && (t === document || (t?.nodeType === 1 && t.contains(field)))) close();
+    if (t === field || !(t === document || (t?.nodeType === 1 && t.contains(field)))) return;
+    const rect = field.getBoundingClientRect();
+    if (!placedAt || Math.abs(rect.top - placedAt.top) > 0.5 || Math.abs(rect.left - placedAt.left) > 0.5) close();
   }
 
   function close() {

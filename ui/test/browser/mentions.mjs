@@ -203,6 +203,14 @@ test('a task comment: the typeahead picks with a click, the comment renders the 
   assert.deepEqual(board.comments.map((c) => c.body), ['See @[Page: Launch "big" <plan>] today']);
   assert.equal(await page.textContent('.task-comment .qc-mention-chip-label'), 'Launch "big" <plan>');
   assert.equal(await page.$eval('#tasks-comment-input', (el) => el.classList.contains('task-ce-empty')), true);
+
+  // Scrolling the dialog's body moves the field away from the menu: it closes.
+  await page.click('#tasks-comment-input');
+  await page.keyboard.type('@');
+  await page.clock.runFor(150);
+  await page.waitForSelector(`${menu} .qc-mention-item`);
+  await page.$eval('.task-modal-body', (b) => { b.scrollTop -= 40; });
+  await page.waitForFunction((sel) => document.querySelector(sel).hidden, menu);
 });
 
 test('the description: a picked task becomes a linked task, a repository a repository, and the text keeps both tokens', async ({ open, page }) => {
