@@ -98,5 +98,18 @@ def test_screenshots_of_the_history_and_the_live_share_dialog(desktop):
     for theme, (width, height, pixel) in both_themes(p, "chat-history-shared", show=history).items():
         assert pixel(width - 3, height - 3) == THEMES[theme], "%s: corner %s" % (theme, pixel(width - 3, height - 3))
     both_themes(p, "chat-live-share-dialog", show=dialog)
+
+    def settings(program):
+        dialog(program)
+        program.execute("const pop = document.getElementById('qc-live-pop'); pop.scrollTop = pop.scrollHeight;")
+        click(program, "#qc-expiry-btn")
+        wait_until(lambda: program.execute("return !document.getElementById('qc-expiry-menu').classList.contains('hidden')"), 5,
+                   message="the expiry menu")
+        time.sleep(0.3)
+
+    both_themes(p, "chat-live-share-settings", show=settings)
+    assert p.execute("return document.getElementById('qc-expiry-menu').parentElement === document.body")
+    assert p.execute("return [...document.querySelectorAll('#qc-expiry-menu .qc-dd-item')].map((i) => i.textContent)") == [
+        "Never", "1 hour from now", "24 hours from now", "7 days from now", "Custom date & time…"]
     assert p.execute("return document.getElementById('qc-live-url').value").endswith("/qc/share-" + SHARED)
     assert p.execute("return document.querySelector('#qc-share-mode-seg .active').textContent") == "Can chat"
