@@ -1,6 +1,7 @@
 // The cards of agent actions, from a scripted stream: each kind drawn in
 // its place with the service's text as text, and each answer carried out.
-import { test, assert, expect, standardBridge, signedInRecord, appShown, until, deferred, toastTexts, APP_INFO } from './support/fixtures.mjs';
+import { test, assert, expect, standardBridge, signedInRecord, until, deferred, toastTexts, APP_INFO } from './support/fixtures.mjs';
+import { openChat, sendMessage, emitAll } from './support/chat-stream.mjs';
 
 // Text with quotes and markup, as service data may hold.
 const EVIL = '"quoted" <b>bold</b> <img src=x onerror="window.__pwned=1">';
@@ -28,31 +29,9 @@ function cardsBridge() {
   return bridge;
 }
 
-async function openChat(open, bridge, options) {
-  const page = await open(bridge, options);
-  await appShown(page);
-  await page.waitForSelector('#qc-input');
-  return page;
-}
-
-async function send(page, bridge, text) {
-  const before = bridge.streams.length;
-  await page.click('#qc-input');
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-  await until(() => bridge.streams.length > before, 'the stream command');
-  return bridge.streams[bridge.streams.length - 1];
-}
-
-function emitAll(page, requestId, events) {
-  return page.evaluate(([id, list]) => {
-    for (const [event, data] of list) window.__corvane_emit('quick-chat-stream', { request_id: id, event, data });
-  }, [requestId, events]);
-}
-
 // One finished turn whose reply carries the given card events.
 async function replyWith(page, bridge, events, { text = 'Show me', convId = 'conv-1' } = {}) {
-  const stream = await send(page, bridge, text);
+  const stream = await sendMessage(page, bridge, text);
   await emitAll(page, stream.requestId, [['start', { turnId: 't', conversationId: convId }], ['delta', { text: 'Here you go.' }], ...events, ['done', { conversationId: convId }]]);
   stream.settle(null);
   await page.waitForFunction(() => !document.querySelector('.qc-streaming'));
@@ -164,7 +143,7 @@ test('answers: suggestions, clarify picks, "Build it" and the take-over send mes
 test('frames viewer: opens on the newest frame, types its caption, steps, follows new frames; expired shots become notes', async ({ open }) => {
   const bridge = cardsBridge();
   const page = await openChat(open, bridge);
-  const stream = await send(page, bridge, 'Browse');
+  const stream = await sendMessage(page, bridge, 'Browse');
   const frame = (n, caption = `Step ${n}`) => ['desktop_frame', { shotUrl: PIXEL(`#${n}${n}${n}`), caption }];
   await emitAll(page, stream.requestId, [['start', { turnId: 't', conversationId: 'c' }], frame(1), frame(2), frame(3, `Typed "${EVIL}"`)]);
   await page.waitForSelector('.qc-frames-btn');
@@ -225,8 +204,22 @@ test('MCP choice, GitHub prompts and created items', async ({ open }) => {
   await page.waitForTimeout(100);
   assert.deepEqual(opened(bridge), ['https://app.brindlefox.com/app/github']);
 
+  // A copy is reported done only when the clipboard took it.
+  await page.evaluate(() => {
+    window.__copied = [];
+    navigator.clipboard.writeText = async (t) => { window.__copied.push(t); };
+  });
   await page.click(`${lastReply} .qc-page-chip .qc-chip-copy`);
-  await until(async () => (await toastTexts(page)).some((t) => t === 'Copied page link' || t === 'Could not copy to the clipboard'), 'the copy toast');
+  await page.click(`${lastReply} .qc-task-chip .qc-chip-copy`);
+  await until(async () => (await toastTexts(page)).includes('Copied task ID'), 'the copy toasts');
+  assert.deepEqual(await page.evaluate(() => window.__copied), ['https://svc.example/p/brief', 'T-1"2']);
+  assert.ok((await toastTexts(page)).includes('Copied page link'));
+  await page.evaluate(() => {
+    navigator.clipboard.writeText = () => Promise.reject(new Error('denied'));
+    document.execCommand = () => false;
+  });
+  await page.click(`${lastReply} .qc-task-chip .qc-chip-copy`);
+  await until(async () => (await toastTexts(page)).includes('Could not copy to the clipboard'), 'the failed copy');
   await page.click(`${lastReply} .qc-task-chip .qc-chip-open`);
   await until(() => bridge.callsOf('tasks_request').some((c) => c.args.args.path.includes(encodeURIComponent('T-1"2'))), 'the task editor');
 });
