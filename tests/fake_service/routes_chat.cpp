@@ -4,7 +4,7 @@
 // model and cost, follow-up suggestions).
 //   POST   /app/quick-chat                        one turn, as server-sent events
 //   GET    /app/quick-chat/conversations[/{id}]   the history (?sort=, ?q=); one conversation
-//   PATCH/DELETE /app/quick-chat/conversations[/{id}], POST/DELETE .../{id}/share
+//   PATCH/DELETE /app/quick-chat/conversations[/{id}] (sharing: routes_chat_live.cpp)
 //   POST   /__fake/quick-chat/history  {"count"}  adds past conversations
 //   GET    /app/quick-chat/models                 the model catalogue
 //   GET/POST/PATCH/DELETE /app/quick-chat/templates[/{id}]
@@ -31,6 +31,7 @@
 #include <regex>
 #include <string>
 
+#include "fake_service/chat_store.h"
 #include "fake_service/fake_service.h"
 #include "fake_service/routes_chat_cards.h"
 #include "fake_service/routes_streams.h"
@@ -39,22 +40,6 @@ namespace corvane::fake {
 namespace {
 
 using nlohmann::json;
-
-struct Pace {
-  int pause_ms = 18;
-  std::size_t deltas = 0;  // 0: the written reply
-  std::size_t delta_bytes = 20;
-  std::string fail;
-};
-
-struct Chat {
-  std::mutex m;
-  int next = 1;
-  json conversations = json::array();  // {id, title, created_at, updated_at, messages}
-  json templates = json::array();
-  Pace pace;
-  std::string new_id(const char* prefix) { return std::string(prefix) + std::to_string(next++); }
-};
 
 void send_json(httplib::Response& res, const json& v, int status = 200) {
   res.status = status;
@@ -87,12 +72,6 @@ std::string capture(const std::string& path, const char* pattern) {
 std::string lower(std::string s) {
   for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
-}
-
-json* find_by_id(json& list, const std::string& id) {
-  for (auto& item : list)
-    if (item.value("id", "") == id) return &item;
-  return nullptr;
 }
 
 // The first words of a message, as the service titles a new conversation.
@@ -266,7 +245,7 @@ json stored_file(FakeService& s, const std::string& id) {
 }
 
 const RouteRegistrar chat_routes("chat", [](FakeService& s) {
-  auto chat = std::make_shared<Chat>();
+  auto chat = chat_store(s);
   FakeService* svc = &s;
 
   s.on("POST", "/app/quick-chat", [chat, svc](const httplib::Request& req, httplib::Response& res) {
@@ -339,22 +318,6 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
     send_json(res, {{"ok", true}});
   });
 
-  s.on("POST", "/app/quick-chat/conversations/[^/]+/share", [chat, svc](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)/share");
-    std::lock_guard l(chat->m);
-    json* c = find_by_id(chat->conversations, id);
-    if (!c) return send_json(res, {{"error", "not_found"}}, 404);
-    (*c)["is_public"] = true;
-    send_json(res, {{"shareUrl", svc->url() + "/qc/share-" + id}, {"share_mode", "view"}, {"has_password", false}});
-  });
-
-  s.on("DELETE", "/app/quick-chat/conversations/[^/]+/share", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)/share");
-    std::lock_guard l(chat->m);
-    if (json* c = find_by_id(chat->conversations, id)) (*c)["is_public"] = false;
-    send_json(res, {{"ok", true}});
-  });
-
   // POST /__fake/quick-chat/history {"count"}: that many past conversations,
   // one a minute apart, so the history has something to show and scroll.
   s.on("POST", "/__fake/quick-chat/history", [chat](const httplib::Request& req, httplib::Response& res) {
@@ -376,8 +339,11 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
     std::lock_guard l(chat->m);
     json* c = find_by_id(chat->conversations, id);
     if (!c) return send_json(res, {{"error", "not_found"}}, 404);
-    send_json(res, {{"conversation", {{"id", (*c)["id"]}, {"title", (*c)["title"]}, {"is_public", false}}},
-                    {"messages", (*c)["messages"]}, {"shareUrl", nullptr}, {"crossSurfaceSync", false}});
+    json conversation = share_fields(*c);
+    conversation["id"] = (*c)["id"];
+    conversation["title"] = (*c)["title"];
+    send_json(res, {{"conversation", conversation}, {"messages", (*c)["messages"]},
+                    {"shareUrl", c->value("shareUrl", json())}, {"crossSurfaceSync", false}});
   });
 
   s.on("GET", "/brand-assets/model-providers/[a-z0-9-]+\\.svg", [](const httplib::Request& req, httplib::Response& res) {

@@ -28,6 +28,7 @@ import {
 import { openModelUpgradeModal, openOpenRouterInfoModal } from './upgrade-modal.js';
 import { startHistory, applyStoredSort, markSortMenu } from './history.js';
 import { cardHandlers } from './cards/index.js';
+import { onQuickChatLiveEvent } from './live.js';
 import { applyServiceFontScale, applyStoredFontScale, fontPanelCloser, quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset } from './font-size.js';
 
 export { chatStore } from './store.js';
@@ -109,7 +110,7 @@ register({
   },
   events: {
     'quick-chat-stream': onQuickChatStreamEvent,
-    'quick-chat-live': noop,
+    'quick-chat-live': onQuickChatLiveEvent,
     // The tray's "New chat" and similar: open the chat when signed in.
     'navigate-to-quick-chat': () => {
       if (!pageState.token) return;
