@@ -5,7 +5,9 @@ bridge is refused (and nothing it asked for happens), the busy pill follows
 the service, and "Turn off" pauses the computer; screenshots of the panel
 waking and loaded in both themes (kept in e2e/artifacts/screenshots)."""
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 from harness import http, wait_until
 from screens import THEMES, both_themes, click, keep_screenshot, sign_in
@@ -92,18 +94,34 @@ def test_computer_panel_frame_is_kept_from_the_bridge_and_turns_off(desktop, key
     wait_until(lambda: not shown(p, "computer-busy"), 10, message="the busy pill to go")
     assert computer(d)["keepalives"] >= 1
 
-    # Full screen: the web view's own, or the full-window fallback; either
-    # way the heading text goes and the frame fills the height; Escape or the
-    # button again leaves it.
+    # Full screen: the web view's own, left by the button or by Escape (the
+    # web view leaves it and the controls follow); refused, the full-window
+    # fallback, which Escape leaves. Either way the heading text goes and the
+    # frame fills the height.
+    def is_fs():
+        return p.execute("return document.getElementById('computer-tab-host').classList.contains('computer-is-fs')")
+
+    def fs_title():
+        return p.execute("return document.getElementById('computer-fs-btn').title")
+
     click(p, "#computer-fs-btn")
-    wait_until(lambda: p.execute("return document.getElementById('computer-tab-host').classList.contains('computer-is-fs')"),
-               5, message="full screen")
-    assert p.execute("return document.getElementById('computer-fs-btn').title") == "Exit fullscreen"
+    wait_until(is_fs, 5, message="full screen")
+    assert fs_title() == "Exit fullscreen" and p.execute("return document.fullscreenElement.id") == "computer-tab-host"
     keep_screenshot(p, "computer-fullscreen", lambda shot: True)
     click(p, "#computer-fs-btn")
-    wait_until(lambda: p.execute("return !document.getElementById('computer-tab-host').classList.contains('computer-is-fs')"),
-               5, message="full screen left")
-    assert p.execute("return document.getElementById('computer-fs-btn').title") == "Fullscreen"
+    wait_until(lambda: not is_fs(), 5, message="full screen left by the button")
+    assert fs_title() == "Fullscreen"
+    click(p, "#computer-fs-btn")
+    wait_until(is_fs, 5, message="full screen again")
+    ActionChains(p.driver).send_keys(Keys.ESCAPE).perform()
+    wait_until(lambda: not is_fs() and fs_title() == "Fullscreen", 5, message="full screen left by Escape")
+    p.execute("Element.prototype.requestFullscreen = function () { return Promise.reject(new Error('refused')); }")
+    click(p, "#computer-fs-btn")
+    wait_until(lambda: p.execute("return document.getElementById('computer-tab-host').classList.contains('computer-css-fs')"),
+               5, message="the full-window fallback")
+    assert is_fs() and fs_title() == "Exit fullscreen" and not p.execute("return document.fullscreenElement")
+    ActionChains(p.driver).send_keys(Keys.ESCAPE).perform()
+    wait_until(lambda: not is_fs(), 5, message="the fallback left by Escape")
 
     shots = both_themes(p, "computer-panel", show=open_computer)
     for theme, (width, height, pixel) in shots.items():
