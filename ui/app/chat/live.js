@@ -3,11 +3,12 @@
 // stops the live stream, and the "quick-chat-live" event's handler.
 import { register } from '../core/registry.js';
 import { setChatHooks } from './hooks.js';
+import { chatStore } from './store.js';
 import { stopLive, startOrStopLive, onQuickChatLiveEvent } from './live-stream.js';
 import { maybeRevealTeaser, dismissTeaser } from './live-teaser.js';
 import { liveComposerMarkup, liveDialogMarkup } from './share-dialog-markup.js';
 import {
-  refreshLiveControls, toggleLivePop, closeLivePop, livePopCloser, mergeShare, patchLive, enableLive, disableLive, announceModel,
+  refreshLiveControls, openLivePop, toggleLivePop, closeLivePop, livePopCloser, mergeShare, patchLive, enableLive, disableLive, announceModel,
   setShareMode, setGuestMode, applySharePassword, removeSharePassword, generateSharePasswordIntoField, copyLiveUrl,
 } from './share-dialog.js';
 import { toggleDropdown, closeDropdowns, closeInfoTip, pickExpiry, pickIdle, onExpiryDatetime, toggleInfoTip, dropdownClosers } from './share-dropdowns.js';
@@ -28,9 +29,10 @@ setChatHooks({
   liveAnnounceModel: announceModel,
   liveTeaserCheck: maybeRevealTeaser,
   liveComposerMarkup,
-  // The markup is placed right after it is built; its controls are filled then.
+  // The markup is placed right after it is built; its controls are filled
+  // then, and a dialog that was open shows again.
   liveDialogMarkup: () => {
-    queueMicrotask(refreshLiveControls);
+    queueMicrotask(() => (chatStore.get().livePopOpen ? openLivePop() : refreshLiveControls()));
     return liveDialogMarkup();
   },
 });
