@@ -13,6 +13,7 @@
 //          /message/task, /message/page, /messages/{id}/share[/email]
 //   DELETE /app/quick-chat/messages/{id}[?cascade=true]
 //   GET    /brand-assets/model-providers/{slug}.svg   a provider's icon
+//   POST   /__fake/quick-chat/cards  the next turn carries agent-action cards (routes_chat_cards.cpp)
 //   POST   /__fake/quick-chat  {"pause_ms", "deltas", "delta_bytes", "fail"}
 //          paces the next turns: `deltas` pieces of `delta_bytes` bytes
 //          instead of the written reply (the last one ending in "[end]"), `pause_ms` before each event,
@@ -32,6 +33,7 @@
 
 #include "fake_service/chat_store.h"
 #include "fake_service/fake_service.h"
+#include "fake_service/routes_chat_cards.h"
 #include "fake_service/routes_streams.h"
 
 namespace corvane::fake {
@@ -165,7 +167,7 @@ json prompt_library() {
 }
 
 // The turn for one message: its events, and the conversation updated.
-std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body) {
+std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body, const std::vector<CardEvent>& cards) {
   auto script = std::make_shared<StreamScript>();
   std::string message = body.value("message", "");
   std::string conv_id = body.contains("conversationId") && body["conversationId"].is_string() ? body["conversationId"].get<std::string>() : "";
@@ -212,6 +214,7 @@ std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body) {
     pieces = pieces_of(reply, 6);
   }
   for (const auto& p : pieces) add("delta", {{"text", p}}, pause);
+  for (const auto& [event, data] : cards) add(event, data, pause);
   long cost = static_cast<long>(reply.size()) * 3;
   add("done", {{"conversationId", conv_id}, {"model", model}, {"costMicros", cost}}, pause);
   add("suggestions", {{"suggestions", json::array({"Draft a plan", "Turn this into a task"})}}, pause);
@@ -246,7 +249,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   FakeService* svc = &s;
 
   s.on("POST", "/app/quick-chat", [chat, svc](const httplib::Request& req, httplib::Response& res) {
-    respond_with_stream(*svc, res, make_turn(*chat, body_of(req)));
+    respond_with_stream(*svc, res, make_turn(*chat, body_of(req), take_armed_card_events(*svc)));
   });
 
   s.on("POST", "/__fake/quick-chat", [chat](const httplib::Request& req, httplib::Response& res) {

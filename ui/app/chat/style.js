@@ -3,8 +3,9 @@
 import chatCss from './chat.css?inline';
 import historyCss from './history.css?inline';
 import liveCss from './live.css?inline';
+import cardsCss from './cards/cards.css?inline';
 
-const css = `${chatCss}\n${historyCss}\n${liveCss}`;
+const css = `${chatCss}\n${historyCss}\n${liveCss}\n${cardsCss}`;
 
 export const CHAT_STYLE_ID = 'quick-chat-style-block';
 
