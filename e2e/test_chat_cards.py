@@ -125,6 +125,20 @@ def test_cards_from_the_stand_in_stream_are_drawn_and_answered(desktop):
     wait_until(lambda: desktop.service_url + "/checkout/monthly" in desktop.opened_links(), 10, message="the checkout opened")
     assert not p.execute("return document.getElementById('qc-ad-upgrade-modal')")
 
+    # Opened again from the history, the conversation shows the cards the
+    # service keeps on its reply, the runbook as created.
+    conv = [e["payload"]["data"] for e in p.events("quick-chat-stream") if e["payload"]["event"] == "start"][0]["conversationId"]
+    p.execute("quickChatNew()")
+    wait_until(lambda: not p.execute("return document.querySelector('#qc-messages .qc-row')"), 5, message="a new chat")
+    click(p, '#qc-history-list .qc-history-item[data-id="%s"]' % conv)
+    wait_until(lambda: p.execute("return !!document.querySelector(arguments[0] + ' .qc-rbk-proposal')", first), 10,
+               message="the conversation again")
+    again = p.execute("""
+      const row = document.querySelector(arguments[0]);
+      return [!!row.querySelector('.qc-clarify'), !!row.querySelector('.qc-takeover'),
+              row.querySelector('.qc-rbk-proposal .qc-proposal-done').textContent.trim()];""", first)
+    assert again == [True, True, "Runbook created & scheduled"], again
+
 
 def test_screenshots_of_the_cards_in_both_themes(desktop):
     p = desktop.launch()
