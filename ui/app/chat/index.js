@@ -14,6 +14,7 @@ import { quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAtt
 import { onComposerInput, onComposerKeydown, onComposerPaste, refreshPlaceholder, updateSendButton } from './composer.js';
 import { renderChatPanel, mountChatPanel, leaveChatPanel, redrawChatContent } from './panel.js';
 import { menuClosers } from './menus.js';
+import { quickChatSelectMention } from './mention-menu.js';
 import { quickChatToggleModelMenu, quickChatFilterModels, quickChatSelectModel, quickChatRetryModels, onModelMenuClick, refreshModelButton } from './model-menu.js';
 import {
   quickChatToggleTemplateMenu, quickChatFilterTemplates, quickChatRecallTemplate, quickChatRecallPublicPrompt, quickChatInsertPrompt,
@@ -89,7 +90,7 @@ register({
   name: 'chat',
   handlers: {
     quickChatNew, quickChatResume, quickChatSend, quickChatSendOrStop, quickChatStop, quickChatRetry,
-    quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment,
+    quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment, quickChatSelectMention,
     quickChatKeydown: (e) => onComposerKeydown(e, { send: quickChatSend }),
     quickChatPaste: onComposerPaste,
     quickChatComposerInput: onComposerInput,
