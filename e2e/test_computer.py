@@ -169,6 +169,7 @@ def test_computer_panel_frame_is_kept_from_the_bridge_and_turns_off(desktop, key
     assert p.execute("return document.querySelector('#computer-frame-host .computer-message p').textContent") == (
         "Your Computer is taking a moment to wake up.")
     assert not shown(p, "computer-newtab-btn")
+    keep_screenshot(p, "computer-wake-failed-light", lambda shot: True)
     assert len([r for r in d.service_requests() if r["path"] == "/app/computer/session"]) == sessions + 2
     click(p, "#computer-retry-btn")
     open_computer(p)

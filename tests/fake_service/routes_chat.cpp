@@ -41,34 +41,6 @@ namespace {
 
 using nlohmann::json;
 
-void send_json(httplib::Response& res, const json& v, int status = 200) {
-  res.status = status;
-  res.set_content(v.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
-}
-
-json body_of(const httplib::Request& req) {
-  json v = json::parse(req.body, nullptr, false);
-  return v.is_object() ? v : json::object();
-}
-
-std::string now_iso() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  char buf[40];
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
-
-std::string capture(const std::string& path, const char* pattern) {
-  std::smatch m;
-  std::regex re(pattern);
-  return std::regex_match(path, m, re) ? m[1].str() : std::string();
-}
-
 std::string lower(std::string s) {
   for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
@@ -134,10 +106,6 @@ std::string generated_reply(std::size_t deltas, std::size_t bytes, std::vector<s
   return all;
 }
 
-std::string block(const std::string& event, const json& data) {
-  return "event: " + event + "\ndata: " + data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
-}
-
 json model_catalogue() {
   auto model = [](const char* id, const char* name, double in, double out) {
     return json{{"id", id}, {"name", name}, {"allowed", true}, {"cost", {{"free", false}, {"inputPerM", in}, {"outputPerM", out}}}};
@@ -193,7 +161,7 @@ std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body, const std:
     (*conv)["messages"].push_back(user_msg);
   }
   int pause = pace.pause_ms;
-  auto add = [&](const std::string& event, const json& data, int p) { script->steps.push_back({p, block(event, data)}); };
+  auto add = [&](const std::string& event, const json& data, int p) { script->steps.push_back({p, sse_block(event, data)}); };
   add("start", {{"turnId", turn_id}, {"conversationId", conv_id}}, 0);
   if (is_new) add("title", {{"title", title_for(message)}, {"conversationId", conv_id}}, pause);
   if (!pace.fail.empty()) {
@@ -286,7 +254,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("PATCH", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/conversations/([^/]+)");
     json b = body_of(req);
     std::lock_guard l(chat->m);
     json* c = find_by_id(chat->conversations, id);
@@ -309,7 +277,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("DELETE", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/conversations/([^/]+)");
     std::lock_guard l(chat->m);
     auto& list = chat->conversations;
     auto it = std::find_if(list.begin(), list.end(), [&id](const json& c) { return c.value("id", "") == id; });
@@ -335,7 +303,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("GET", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/conversations/([^/]+)");
     std::lock_guard l(chat->m);
     json* c = find_by_id(chat->conversations, id);
     if (!c) return send_json(res, {{"error", "not_found"}}, 404);
@@ -347,7 +315,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("GET", "/brand-assets/model-providers/[a-z0-9-]+\\.svg", [](const httplib::Request& req, httplib::Response& res) {
-    std::string slug = capture(req.path, "/brand-assets/model-providers/([a-z0-9-]+)\\.svg");
+    std::string slug = path_capture(req.path, "/brand-assets/model-providers/([a-z0-9-]+)\\.svg");
     unsigned hue = 0;
     for (char c : slug) hue = (hue * 31 + static_cast<unsigned char>(c)) % 360;
     std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(slug[0]))));
@@ -375,14 +343,14 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   s.on("PATCH", "/app/quick-chat/templates/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
     json b = body_of(req);
     std::lock_guard l(chat->m);
-    json* t = find_by_id(chat->templates, capture(req.path, "/app/quick-chat/templates/([^/]+)"));
+    json* t = find_by_id(chat->templates, path_capture(req.path, "/app/quick-chat/templates/([^/]+)"));
     if (!t) return send_json(res, {{"ok", false}, {"error", "Template not found"}}, 404);
     for (const char* key : {"name", "content"})
       if (b.contains(key) && b[key].is_string()) (*t)[key] = b[key];
     send_json(res, {{"ok", true}, {"template", *t}});
   });
   s.on("DELETE", "/app/quick-chat/templates/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/templates/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/templates/([^/]+)");
     std::lock_guard l(chat->m);
     auto& list = chat->templates;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const json& t) { return t.value("id", "") == id; }), list.end());
@@ -401,7 +369,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
     send_json(res, {{"ok", true}, {"prompts", out}});
   });
   s.on("GET", "/app/quick-chat/prompt-library/[^/]+", [](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/prompt-library/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/prompt-library/([^/]+)");
     json all = prompt_library();
     json* p = find_by_id(all, id);
     if (!p) return send_json(res, {{"ok", false}, {"error", "not_found"}}, 404);
@@ -439,7 +407,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("DELETE", "/app/quick-chat/messages/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/messages/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/messages/([^/]+)");
     bool cascade = req.get_param_value("cascade") == "true";
     std::lock_guard l(chat->m);
     for (auto& c : chat->conversations) {
@@ -455,7 +423,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("POST", "/app/quick-chat/messages/[^/]+/share", [svc](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/messages/([^/]+)/share");
+    std::string id = path_capture(req.path, "/app/quick-chat/messages/([^/]+)/share");
     send_json(res, {{"shareUrl", svc->url() + "/s/" + body_of(req).value("scope", "message") + "/" + id}});
   });
   s.on("POST", "/app/quick-chat/messages/[^/]+/share/email", [](const httplib::Request&, httplib::Response& res) {

@@ -34,16 +34,6 @@ namespace {
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-void send_json(httplib::Response& res, const json& v, int status = 200) {
-  res.status = status;
-  res.set_content(v.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
-}
-
-json body_of(const httplib::Request& req) {
-  json v = json::parse(req.body, nullptr, false);
-  return v.is_object() ? v : json::object();
-}
-
 std::string iso_at(std::chrono::system_clock::time_point when) {
   std::time_t t = std::chrono::system_clock::to_time_t(when);
   std::tm tm{};
@@ -51,18 +41,6 @@ std::string iso_at(std::chrono::system_clock::time_point when) {
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S.000Z", &tm);
   return buf;
-}
-
-std::string now_iso() { return iso_at(std::chrono::system_clock::now()); }
-
-std::string id_in(const std::string& path, const char* pattern) {
-  std::smatch m;
-  std::regex re(pattern);
-  return std::regex_match(path, m, re) ? m[1].str() : std::string();
-}
-
-std::string block(const std::string& event, const json& data) {
-  return "event: " + event + "\ndata: " + data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
 }
 
 // ---- the live link's settings ----
@@ -167,7 +145,7 @@ struct Hub {
 
 void follow(FakeService& service, Hub& hub, const std::string& conv, httplib::Response& res) {
   auto watcher = std::make_shared<Watcher>();
-  watcher->blocks.push_back(block("ready", {{"youParticipantId", "owner-1"}}));
+  watcher->blocks.push_back(sse_block("ready", {{"youParticipantId", "owner-1"}}));
   {
     std::lock_guard l(hub.m);
     hub.watchers.emplace(conv, watcher);
@@ -223,11 +201,11 @@ void play_turn(std::shared_ptr<Chat> chat, std::shared_ptr<Hub> hub, std::string
   }
   json sender = {{"senderParticipantId", participant}};
   auto wait = [pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); };
-  hub->send(conv, block("message", {{"message", question}, {"senderParticipantId", participant}}));
-  hub->send(conv, block("turn_start", sender));
+  hub->send(conv, sse_block("message", {{"message", question}, {"senderParticipantId", participant}}));
+  hub->send(conv, sse_block("turn_start", sender));
   wait();
-  const std::string answer = block("message", {{"message", reply}, {"senderParticipantId", participant}});
-  const std::string done = block("turn_done", sender);
+  const std::string answer = sse_block("message", {{"message", reply}, {"senderParticipantId", participant}});
+  const std::string done = sse_block("turn_done", sender);
   hub->send(conv, done_first ? done : answer);
   wait();
   hub->send(conv, done_first ? answer : done);
@@ -240,7 +218,7 @@ const RouteRegistrar chat_live_routes("chat_live", [](FakeService& s) {
   const char* share_path = "/app/quick-chat/conversations/([A-Za-z0-9-]+)/share";
 
   auto write_share = [chat, svc, share_path](const httplib::Request& req, httplib::Response& res) {
-    std::string id = id_in(req.path, share_path);
+    std::string id = path_capture(req.path, share_path);
     json b = body_of(req);
     std::lock_guard l(chat->m);
     json* c = find_by_id(chat->conversations, id);
@@ -267,7 +245,7 @@ const RouteRegistrar chat_live_routes("chat_live", [](FakeService& s) {
 
   s.on("DELETE", "/app/quick-chat/conversations/[A-Za-z0-9-]+/share",
        [chat, hub, share_path](const httplib::Request& req, httplib::Response& res) {
-         std::string id = id_in(req.path, share_path);
+         std::string id = path_capture(req.path, share_path);
          {
            std::lock_guard l(chat->m);
            if (json* c = find_by_id(chat->conversations, id)) {
@@ -281,7 +259,7 @@ const RouteRegistrar chat_live_routes("chat_live", [](FakeService& s) {
        });
 
   s.on("POST", "/app/quick-chat/conversations/[A-Za-z0-9-]+/model", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = id_in(req.path, "/app/quick-chat/conversations/([A-Za-z0-9-]+)/model");
+    std::string id = path_capture(req.path, "/app/quick-chat/conversations/([A-Za-z0-9-]+)/model");
     json b = body_of(req);
     std::lock_guard l(chat->m);
     json* c = find_by_id(chat->conversations, id);
@@ -292,7 +270,7 @@ const RouteRegistrar chat_live_routes("chat_live", [](FakeService& s) {
   });
 
   s.on("GET", "/app/quick-chat/conversations/[A-Za-z0-9-]+/stream", [chat, hub, svc](const httplib::Request& req, httplib::Response& res) {
-    std::string id = id_in(req.path, "/app/quick-chat/conversations/([A-Za-z0-9-]+)/stream");
+    std::string id = path_capture(req.path, "/app/quick-chat/conversations/([A-Za-z0-9-]+)/stream");
     {
       std::lock_guard l(chat->m);
       if (!find_by_id(chat->conversations, id)) return send_json(res, {{"error", "not_found"}}, 404);
@@ -301,7 +279,7 @@ const RouteRegistrar chat_live_routes("chat_live", [](FakeService& s) {
   });
 
   s.on("POST", "/__fake/quick-chat/live/[A-Za-z0-9-]+/turn", [chat, hub](const httplib::Request& req, httplib::Response& res) {
-    std::string id = id_in(req.path, "/__fake/quick-chat/live/([A-Za-z0-9-]+)/turn");
+    std::string id = path_capture(req.path, "/__fake/quick-chat/live/([A-Za-z0-9-]+)/turn");
     {
       std::lock_guard l(chat->m);
       if (!find_by_id(chat->conversations, id)) return send_json(res, {{"error", "not_found"}}, 404);
@@ -312,7 +290,7 @@ const RouteRegistrar chat_live_routes("chat_live", [](FakeService& s) {
   });
 
   s.on("POST", "/__fake/quick-chat/live/[A-Za-z0-9-]+/drop", [hub](const httplib::Request& req, httplib::Response& res) {
-    std::string id = id_in(req.path, "/__fake/quick-chat/live/([A-Za-z0-9-]+)/drop");
+    std::string id = path_capture(req.path, "/__fake/quick-chat/live/([A-Za-z0-9-]+)/drop");
     std::size_t watching = hub->of(id).size();
     hub->close(id);
     send_json(res, {{"ok", true}, {"dropped", watching}});
