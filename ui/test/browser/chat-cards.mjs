@@ -330,6 +330,8 @@ test('sponsored card: one impression however often it is seen, heights only from
     await page.waitForTimeout(100);
   }
   assert.deepEqual(impressions, [imp.replace(/"/g, '%22')]);
+  // Redrawn with the list, the frame starts at the height it had.
+  assert.equal(await page.$eval('iframe.qc-ad-iframe', (f) => f.getAttribute('style')), `height:${reported}px`);
 
   // Feedback stays on the card; a click elsewhere on it opens its link.
   const ad = page.locator('.qc-ad-card');
