@@ -40,6 +40,42 @@ test('"Stop sharing" takes two clicks within 3 s; a first click is forgotten aft
   assert.equal(await page.$eval('#tasks-modal-share-btn', (b) => b.classList.contains('task-share-active')), false);
 });
 
+test('creating a public link: a failure is told in the pop-over and the button comes back; an option change saves both options', async ({ open, page }) => {
+  const plain = task('A', 'todo', 1);
+  let creates = 0;
+  const { board } = await openTaskBoard(open, page, [plain], (method, route, body) => {
+    if (route === '/app/tasks/meta') return OWNER_META;
+    if (method === 'POST' && route === '/app/tasks/A/share') {
+      creates += 1;
+      if (creates === 1) return { status: 503, json: { error: 'Sharing is paused' } };
+      return { task: { ...plain, is_public: true, share_token: 'tok-2', share_show_comments: body.show_comments, share_show_assignee: body.show_assignee } };
+    }
+    return quiet(route);
+  });
+  await page.click('.task-card[data-task-id="A"]');
+  await page.click('#tasks-modal-share-btn');
+  await page.check('#tasks-share-comments');
+  await page.click('#tasks-share-create');
+  await page.waitForSelector('#tasks-share-error:not(.hidden)');
+  assert.equal(await page.textContent('#tasks-share-error'), 'Sharing is paused');
+  assert.equal(await page.textContent('#tasks-share-create'), 'Create public link');
+  assert.equal(await page.isEnabled('#tasks-share-create'), true);
+
+  await page.click('#tasks-share-create');
+  await page.waitForSelector('#tasks-share-url');
+  assert.match(await page.getAttribute('#tasks-modal-share-btn', 'class'), /task-share-active/);
+  await page.$eval('#tasks-share-url', (e) => { e.dataset.kept = '1'; });
+  await page.check('#tasks-share-assignee');
+  await until(() => creates === 3, 'the option change');
+  const posts = board.requests.filter((r) => r.method === 'POST' && r.path === '/app/tasks/A/share').map((r) => r.body);
+  assert.deepEqual(posts, [
+    { show_comments: true, show_assignee: false },
+    { show_comments: true, show_assignee: false },
+    { show_comments: true, show_assignee: true },
+  ]);
+  assert.equal(await page.getAttribute('#tasks-share-url', 'data-kept'), '1', 'the option change redrew the pop-over');
+});
+
 test('the tag filter menu opens inside the window, to the left when the trigger is near the right edge', async ({ open, page }) => {
   const tags = Array.from({ length: 30 }, (_, i) => `tag-${String(i).padStart(2, '0')}`);
   await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route) => {
