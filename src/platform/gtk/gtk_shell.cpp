@@ -300,10 +300,10 @@ void GtkShell::exec_restart(int argc, char** argv) {
   spdlog::error("Restart failed: {}", std::strerror(errno));
 }
 
-Status GtkShell::emit(std::string_view event, const std::string& payload_json) {
+Status GtkShell::emit(std::string_view event, std::string payload_json) {
   if (impl_->shutting_down) return fail("the window is gone");
   // Always through the loop, so events from every thread keep one order.
-  if (impl_->events.push(event, payload_json))
+  if (impl_->events.push(event, std::move(payload_json)))
     g_idle_add_full(G_PRIORITY_DEFAULT, flush_events_when_idle, impl_.get(), nullptr);
   return Status::done();
 }
