@@ -16,7 +16,7 @@ The program's figure is the time from the call to the last event counted in
 the page; CPU is read from /proc before and after, for the program's own
 process and for its web processes. Usage:
 
-  bench/event_delivery_bench.py [--events 1000000] [--runs 3]
+  bench/event_delivery_bench.py [--events 1000000] [--runs 3] [--pause S]
 
 Writes bench/results/event-delivery-<time>.json and prints a table.
 """
@@ -120,6 +120,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--events", type=int, default=1000000)
     ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--pause", type=float, default=0,
+                    help="seconds to wait once signed in, with the program's pid printed (to attach a profiler)")
     args = ap.parse_args()
     if not os.access(harness.PROGRAM, os.X_OK):
         sys.exit("missing " + harness.PROGRAM)
@@ -133,6 +135,9 @@ def main():
         sign_in(d, p)
         p.execute(HOOK)
         p.driver.set_script_timeout(900)
+        if args.pause:
+            print("program pid %d; runs start in %.0f s" % (p.proc.pid, args.pause), flush=True)
+            time.sleep(args.pause)
         # One of each first, not counted: caches, compiled code.
         curl_run(d.service_url)
         program_run(p, 0, args.events)

@@ -303,7 +303,7 @@ void GtkShell::exec_restart(int argc, char** argv) {
 Status GtkShell::emit(std::string_view event, std::string payload_json) {
   if (impl_->shutting_down) return fail("the window is gone");
   // Always through the loop, so events from every thread keep one order.
-  if (impl_->events.push(event, std::move(payload_json)))
+  if (impl_->events.push(event, payload_json))
     g_idle_add_full(G_PRIORITY_DEFAULT, flush_events_when_idle, impl_.get(), nullptr);
   return Status::done();
 }
