@@ -478,6 +478,7 @@ class Program:
         self.execute("""
           if (window.__e2e_events) return;
           window.__e2e_events = [];
+          window.__e2e_recording_since = Date.now();
           const page = window.__corvane_emit;
           Object.defineProperty(window, '__corvane_emit', {
             value: (name, payload) => {

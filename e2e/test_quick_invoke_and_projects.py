@@ -56,7 +56,8 @@ def test_quick_invoke_from_the_shortcut_and_a_project_from_a_template(desktop):
     assert (payload["selected_text"], payload["intent"], payload["tags"]) == (
         "Water the plants on Friday", "desktop-quick-task", ["desktop", "quick-task"]), payload
     wait_until(lambda: not shown(p, "quick-invoke-overlay"), 5, message="the box to close")
-    assert p.execute("return document.getElementById('quick-invoke-input').value") == ""
+    wait_until(lambda: p.execute("return document.getElementById('quick-invoke-input').value") == "", 5,
+               message="the box emptied after the submit's answer")
 
     # A project from a template: the composer's picker, the browse dialog,
     # the pre-flight, then the project agent's chat takes over.

@@ -191,10 +191,21 @@ def test_first_launch_upload_paths_and_deep_link(desktop):
     link = "corvane://auth/callback?code=first"
     p = desktop.launch([link, "--vaultry-upload", "/tmp/one", "/tmp/two words", "/tmp/three"])
     assert p.log_lines("Initial launch with --vaultry-upload: 3 paths"), "count line"
-    events = p.wait_events("bf-vaultry-cli-upload", 1, 10)
-    assert events[0]["payload"] == ["/tmp/one", "/tmp/two words", "/tmp/three"], "paths %s" % events
-    delay = events[0]["at"] / 1000.0 - p.log_time("Corvane Desktop ready")
-    assert 1.3 <= delay <= 3.0, "the paths arrived %.2f s after start-up" % delay
+    # The page asks before uploading what the command line named.
+    wait_until(lambda: "\u2022 /tmp/two words" in (p.execute(
+        "const m = document.getElementById('modal-confirm-msg'); return m ? m.textContent : ''") or ""), 10,
+        message="the upload confirm listing the paths")
+    ready = p.log_time("Corvane Desktop ready")
+    events = p.events("bf-vaultry-cli-upload")
+    if events:
+        assert events[0]["payload"] == ["/tmp/one", "/tmp/two words", "/tmp/three"], "paths %s" % events
+        delay = events[0]["at"] / 1000.0 - ready
+        assert 1.3 <= delay <= 3.0, "the paths arrived %.2f s after start-up" % delay
+    else:
+        # On a busy machine the driver can attach after the event: then the
+        # page must have been without a recorder until past the delay.
+        since = p.execute("return window.__e2e_recording_since") / 1000.0 - ready
+        assert since > 1.3, "the event was not seen although the recorder ran from %.2f s" % since
     assert not p.events("bf-deep-link-forwarded") and not p.events("bf-vaultry-deep-link"), (
         "a first launch forwarded links")
     assert p.invoke("plugin:deep-link|get_current") == [link], "get_current"

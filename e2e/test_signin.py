@@ -120,6 +120,12 @@ def test_browser_sign_in_and_session_restored_from_the_keyring(desktop, keyring)
 
     # Next run: dark theme, restored from the keyring without signing in.
     wait_until(lambda: saved_local_storage(desktop).get("cv_theme") == "dark", 10, message="the theme on disk")
+    # The account's copy too: the next start takes the account's theme over
+    # the local one, so quitting before that save lands would start light.
+    def account_theme():
+        posts = [r for r in requests_to(desktop, "/app/settings/theme") if r["method"] == "POST"]
+        return posts and json.loads(posts[-1]["body"]).get("preset")
+    wait_until(lambda: account_theme() == "dark", 10, message="the theme on the account (%s)" % account_theme())
     quit_from_tray(desktop, p)
     http("POST", desktop.service_url + "/__fake/clear", {})
     again = desktop.launch()

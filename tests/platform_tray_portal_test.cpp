@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,11 +65,28 @@ class PrivateBus : public ::testing::Test {
   }
 
   // Runs `fn` with the peer's context as the thread default, so what it
-  // registers is served by the peer's thread.
+  // registers is served by the peer's thread. Once that thread runs it owns
+  // the context, and another thread cannot make it its default: `fn` is then
+  // handed to the peer's thread and waited for.
   void on_peer(const std::function<void()>& fn) {
-    g_main_context_push_thread_default(peer_context_);
-    fn();
-    g_main_context_pop_thread_default(peer_context_);
+    if (!peer_thread_.joinable()) {
+      g_main_context_push_thread_default(peer_context_);
+      fn();
+      g_main_context_pop_thread_default(peer_context_);
+      return;
+    }
+    struct Call {
+      const std::function<void()>* fn;
+      std::promise<void> done;
+    } call{&fn, {}};
+    auto finished = call.done.get_future();
+    g_main_context_invoke(peer_context_, [](gpointer data) -> gboolean {
+      auto* c = static_cast<Call*>(data);
+      (*c->fn)();
+      c->done.set_value();
+      return G_SOURCE_REMOVE;
+    }, &call);
+    finished.wait();
   }
 
   // Exports `xml`'s interface at `path` on the peer and takes `name`.

@@ -32,7 +32,9 @@ constexpr AllowedPath kMailboxes[] = {{prefix, "/app/mailboxes"}};
 constexpr AllowedPath kGleanwire[] = {{prefix, "/app/gleanwire"}};
 constexpr AllowedPath kPhone[] = {{prefix, "/app/phone"}};
 constexpr AllowedPath kMcpServers[] = {{prefix, "/app/mcp-servers"}};
-constexpr AllowedPath kQuickChat[] = {{prefix, "/app/quick-chat"}};
+// The sponsored card's upgrade starts a paid-plan checkout through the chat's
+// command: that one path is added.
+constexpr AllowedPath kQuickChat[] = {{prefix, "/app/quick-chat"}, {exact, "/app/billing/checkout-session"}};
 constexpr AllowedPath kTheme[] = {{query, "/app/settings/theme"},
                                   {query, "/app/theme/presets"},
                                   {query, "/app/settings/advanced"},

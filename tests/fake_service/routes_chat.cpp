@@ -4,7 +4,7 @@
 // model and cost, follow-up suggestions).
 //   POST   /app/quick-chat                        one turn, as server-sent events
 //   GET    /app/quick-chat/conversations[/{id}]   the history (?sort=, ?q=); one conversation
-//   PATCH/DELETE /app/quick-chat/conversations[/{id}], POST/DELETE .../{id}/share
+//   PATCH/DELETE /app/quick-chat/conversations[/{id}] (sharing: routes_chat_live.cpp)
 //   POST   /__fake/quick-chat/history  {"count"}  adds past conversations
 //   GET    /app/quick-chat/models                 the model catalogue
 //   GET/POST/PATCH/DELETE /app/quick-chat/templates[/{id}]
@@ -13,6 +13,7 @@
 //          /message/task, /message/page, /messages/{id}/share[/email]
 //   DELETE /app/quick-chat/messages/{id}[?cascade=true]
 //   GET    /brand-assets/model-providers/{slug}.svg   a provider's icon
+//   POST   /__fake/quick-chat/cards  the next turn carries agent-action cards (routes_chat_cards.cpp)
 //   POST   /__fake/quick-chat  {"pause_ms", "deltas", "delta_bytes", "fail"}
 //          paces the next turns: `deltas` pieces of `delta_bytes` bytes
 //          instead of the written reply (the last one ending in "[end]"), `pause_ms` before each event,
@@ -30,7 +31,9 @@
 #include <regex>
 #include <string>
 
+#include "fake_service/chat_store.h"
 #include "fake_service/fake_service.h"
+#include "fake_service/routes_chat_cards.h"
 #include "fake_service/routes_streams.h"
 
 namespace corvane::fake {
@@ -38,59 +41,9 @@ namespace {
 
 using nlohmann::json;
 
-struct Pace {
-  int pause_ms = 18;
-  std::size_t deltas = 0;  // 0: the written reply
-  std::size_t delta_bytes = 20;
-  std::string fail;
-};
-
-struct Chat {
-  std::mutex m;
-  int next = 1;
-  json conversations = json::array();  // {id, title, created_at, updated_at, messages}
-  json templates = json::array();
-  Pace pace;
-  std::string new_id(const char* prefix) { return std::string(prefix) + std::to_string(next++); }
-};
-
-void send_json(httplib::Response& res, const json& v, int status = 200) {
-  res.status = status;
-  res.set_content(v.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
-}
-
-json body_of(const httplib::Request& req) {
-  json v = json::parse(req.body, nullptr, false);
-  return v.is_object() ? v : json::object();
-}
-
-std::string now_iso() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  char buf[40];
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
-
-std::string capture(const std::string& path, const char* pattern) {
-  std::smatch m;
-  std::regex re(pattern);
-  return std::regex_match(path, m, re) ? m[1].str() : std::string();
-}
-
 std::string lower(std::string s) {
   for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return s;
-}
-
-json* find_by_id(json& list, const std::string& id) {
-  for (auto& item : list)
-    if (item.value("id", "") == id) return &item;
-  return nullptr;
 }
 
 // The first words of a message, as the service titles a new conversation.
@@ -153,10 +106,6 @@ std::string generated_reply(std::size_t deltas, std::size_t bytes, std::vector<s
   return all;
 }
 
-std::string block(const std::string& event, const json& data) {
-  return "event: " + event + "\ndata: " + data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
-}
-
 json model_catalogue() {
   auto model = [](const char* id, const char* name, double in, double out) {
     return json{{"id", id}, {"name", name}, {"allowed", true}, {"cost", {{"free", false}, {"inputPerM", in}, {"outputPerM", out}}}};
@@ -186,7 +135,7 @@ json prompt_library() {
 }
 
 // The turn for one message: its events, and the conversation updated.
-std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body) {
+std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body, const std::vector<CardEvent>& cards) {
   auto script = std::make_shared<StreamScript>();
   std::string message = body.value("message", "");
   std::string conv_id = body.contains("conversationId") && body["conversationId"].is_string() ? body["conversationId"].get<std::string>() : "";
@@ -212,7 +161,7 @@ std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body) {
     (*conv)["messages"].push_back(user_msg);
   }
   int pause = pace.pause_ms;
-  auto add = [&](const std::string& event, const json& data, int p) { script->steps.push_back({p, block(event, data)}); };
+  auto add = [&](const std::string& event, const json& data, int p) { script->steps.push_back({p, sse_block(event, data)}); };
   add("start", {{"turnId", turn_id}, {"conversationId", conv_id}}, 0);
   if (is_new) add("title", {{"title", title_for(message)}, {"conversationId", conv_id}}, pause);
   if (!pace.fail.empty()) {
@@ -233,6 +182,7 @@ std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body) {
     pieces = pieces_of(reply, 6);
   }
   for (const auto& p : pieces) add("delta", {{"text", p}}, pause);
+  for (const auto& [event, data] : cards) add(event, data, pause);
   long cost = static_cast<long>(reply.size()) * 3;
   add("done", {{"conversationId", conv_id}, {"model", model}, {"costMicros", cost}}, pause);
   add("suggestions", {{"suggestions", json::array({"Draft a plan", "Turn this into a task"})}}, pause);
@@ -263,11 +213,11 @@ json stored_file(FakeService& s, const std::string& id) {
 }
 
 const RouteRegistrar chat_routes("chat", [](FakeService& s) {
-  auto chat = std::make_shared<Chat>();
+  auto chat = chat_store(s);
   FakeService* svc = &s;
 
   s.on("POST", "/app/quick-chat", [chat, svc](const httplib::Request& req, httplib::Response& res) {
-    respond_with_stream(*svc, res, make_turn(*chat, body_of(req)));
+    respond_with_stream(*svc, res, make_turn(*chat, body_of(req), take_armed_card_events(*svc)));
   });
 
   s.on("POST", "/__fake/quick-chat", [chat](const httplib::Request& req, httplib::Response& res) {
@@ -304,7 +254,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("PATCH", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/conversations/([^/]+)");
     json b = body_of(req);
     std::lock_guard l(chat->m);
     json* c = find_by_id(chat->conversations, id);
@@ -327,28 +277,12 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("DELETE", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/conversations/([^/]+)");
     std::lock_guard l(chat->m);
     auto& list = chat->conversations;
     auto it = std::find_if(list.begin(), list.end(), [&id](const json& c) { return c.value("id", "") == id; });
     if (it == list.end()) return send_json(res, {{"error", "not_found"}}, 404);
     list.erase(it);
-    send_json(res, {{"ok", true}});
-  });
-
-  s.on("POST", "/app/quick-chat/conversations/[^/]+/share", [chat, svc](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)/share");
-    std::lock_guard l(chat->m);
-    json* c = find_by_id(chat->conversations, id);
-    if (!c) return send_json(res, {{"error", "not_found"}}, 404);
-    (*c)["is_public"] = true;
-    send_json(res, {{"shareUrl", svc->url() + "/qc/share-" + id}, {"share_mode", "view"}, {"has_password", false}});
-  });
-
-  s.on("DELETE", "/app/quick-chat/conversations/[^/]+/share", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)/share");
-    std::lock_guard l(chat->m);
-    if (json* c = find_by_id(chat->conversations, id)) (*c)["is_public"] = false;
     send_json(res, {{"ok", true}});
   });
 
@@ -369,16 +303,19 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("GET", "/app/quick-chat/conversations/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/conversations/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/conversations/([^/]+)");
     std::lock_guard l(chat->m);
     json* c = find_by_id(chat->conversations, id);
     if (!c) return send_json(res, {{"error", "not_found"}}, 404);
-    send_json(res, {{"conversation", {{"id", (*c)["id"]}, {"title", (*c)["title"]}, {"is_public", false}}},
-                    {"messages", (*c)["messages"]}, {"shareUrl", nullptr}, {"crossSurfaceSync", false}});
+    json conversation = share_fields(*c);
+    conversation["id"] = (*c)["id"];
+    conversation["title"] = (*c)["title"];
+    send_json(res, {{"conversation", conversation}, {"messages", (*c)["messages"]},
+                    {"shareUrl", c->value("shareUrl", json())}, {"crossSurfaceSync", false}});
   });
 
   s.on("GET", "/brand-assets/model-providers/[a-z0-9-]+\\.svg", [](const httplib::Request& req, httplib::Response& res) {
-    std::string slug = capture(req.path, "/brand-assets/model-providers/([a-z0-9-]+)\\.svg");
+    std::string slug = path_capture(req.path, "/brand-assets/model-providers/([a-z0-9-]+)\\.svg");
     unsigned hue = 0;
     for (char c : slug) hue = (hue * 31 + static_cast<unsigned char>(c)) % 360;
     std::string letter(1, static_cast<char>(std::toupper(static_cast<unsigned char>(slug[0]))));
@@ -406,14 +343,14 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   s.on("PATCH", "/app/quick-chat/templates/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
     json b = body_of(req);
     std::lock_guard l(chat->m);
-    json* t = find_by_id(chat->templates, capture(req.path, "/app/quick-chat/templates/([^/]+)"));
+    json* t = find_by_id(chat->templates, path_capture(req.path, "/app/quick-chat/templates/([^/]+)"));
     if (!t) return send_json(res, {{"ok", false}, {"error", "Template not found"}}, 404);
     for (const char* key : {"name", "content"})
       if (b.contains(key) && b[key].is_string()) (*t)[key] = b[key];
     send_json(res, {{"ok", true}, {"template", *t}});
   });
   s.on("DELETE", "/app/quick-chat/templates/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/templates/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/templates/([^/]+)");
     std::lock_guard l(chat->m);
     auto& list = chat->templates;
     list.erase(std::remove_if(list.begin(), list.end(), [&](const json& t) { return t.value("id", "") == id; }), list.end());
@@ -432,7 +369,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
     send_json(res, {{"ok", true}, {"prompts", out}});
   });
   s.on("GET", "/app/quick-chat/prompt-library/[^/]+", [](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/prompt-library/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/prompt-library/([^/]+)");
     json all = prompt_library();
     json* p = find_by_id(all, id);
     if (!p) return send_json(res, {{"ok", false}, {"error", "not_found"}}, 404);
@@ -470,7 +407,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("DELETE", "/app/quick-chat/messages/[^/]+", [chat](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/messages/([^/]+)");
+    std::string id = path_capture(req.path, "/app/quick-chat/messages/([^/]+)");
     bool cascade = req.get_param_value("cascade") == "true";
     std::lock_guard l(chat->m);
     for (auto& c : chat->conversations) {
@@ -486,7 +423,7 @@ const RouteRegistrar chat_routes("chat", [](FakeService& s) {
   });
 
   s.on("POST", "/app/quick-chat/messages/[^/]+/share", [svc](const httplib::Request& req, httplib::Response& res) {
-    std::string id = capture(req.path, "/app/quick-chat/messages/([^/]+)/share");
+    std::string id = path_capture(req.path, "/app/quick-chat/messages/([^/]+)/share");
     send_json(res, {{"shareUrl", svc->url() + "/s/" + body_of(req).value("scope", "message") + "/" + id}});
   });
   s.on("POST", "/app/quick-chat/messages/[^/]+/share/email", [](const httplib::Request&, httplib::Response& res) {

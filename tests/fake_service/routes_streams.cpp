@@ -1,8 +1,7 @@
-// Scripted event streams, and the program-mode stand-in's default streams
-// (the chat's turns are routes_chat.cpp's, the task changes routes_tasks.cpp's,
-// the Gleanwire feed routes_gleanwire.cpp's):
-//   GET  /app/quick-chat/conversations/{id}/stream
-//        a "ready" event, then a keep-alive comment every 15 s while open
+// Scripted event streams (the program-mode stand-in's own streams are their
+// areas': the chat's turns routes_chat.cpp's, a shared conversation's live
+// events routes_chat_live.cpp's, the task changes routes_tasks.cpp's, the
+// Gleanwire feed routes_gleanwire.cpp's):
 //   POST /__fake/stream    {"method","path","status","count","event","data",
 //                           "chunk","hold_open","keep_alive_ms"} scripts a
 //                          stream of `count` blocks sent `chunk` bytes at a time
@@ -87,17 +86,7 @@ std::string repeated_events(std::size_t count, const std::string& event, const s
 
 namespace {
 
-StreamScript ready_then_keep_alive() {
-  StreamScript s;
-  s.steps.push_back({0, "event: ready\ndata: {}\n\n"});
-  s.hold_open = true;
-  s.keep_alive_ms = 15000;
-  return s;
-}
-
 const RouteRegistrar streams("streams", [](FakeService& s) {
-  serve_event_stream(s, "GET", "/app/quick-chat/conversations/[A-Za-z0-9-]+/stream", ready_then_keep_alive());
-
   s.on("POST", "/__fake/stream", [&s](const httplib::Request& req, httplib::Response& res) {
     auto spec = nlohmann::json::parse(req.body, nullptr, false);
     if (!spec.is_object()) {

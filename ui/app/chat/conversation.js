@@ -166,8 +166,13 @@ const lastIdOf = (messages) => {
   return null;
 };
 
+const sameMessage = (a, b) => a.role === b.role && String(a.content ?? '').trim() === String(b.content ?? '').trim();
+
 // The service's messages followed by the page's own tail: messages added
-// here that the service does not have yet.
+// here that the service does not have yet. A finished message the page
+// shows without an id (the user's own turn, drawn from its stream) that the
+// service now has, new to the page, is the service's copy: it is not shown
+// twice.
 export function mergeRefreshedMessages(local, remote) {
   const remoteIds = new Set(remote.map((m) => m.id).filter(Boolean));
   const remoteLastAt = remote.length ? remote[remote.length - 1].created_at : undefined;
@@ -178,7 +183,16 @@ export function mergeRefreshedMessages(local, remote) {
     if (m.id && m.created_at && remoteLastAt && String(m.created_at) < String(remoteLastAt)) break;
     tail.unshift(m);
   }
-  return [...remote, ...tail];
+  const localIds = new Set(local.map((m) => m.id).filter(Boolean));
+  const newToPage = remote.filter((m) => m.id && !localIds.has(m.id));
+  const own = tail.filter((m) => {
+    if (m.id || m.streaming || m.pending || m.failed) return true;
+    const at = newToPage.findIndex((r) => sameMessage(r, m));
+    if (at < 0) return true;
+    newToPage.splice(at, 1);
+    return false;
+  });
+  return [...remote, ...own];
 }
 
 export async function refreshConversation({ force = false, now = Date.now() } = {}) {

@@ -123,8 +123,7 @@ export async function share(id) {
   drawHistory();
   if (isShown(id)) {
     const { shareUrl, ...fields } = json;
-    chatStore.set({ share: { ...chatStore.get().share, ...fields, is_public: true, shareUrl } });
-    callChatHook('liveRefreshControls');
+    callChatHook('liveMergeShare', { ...fields, is_public: true, shareUrl });
   }
   await copyToClipboard(json.shareUrl);
   showToast('Share link copied to clipboard', 'success');
@@ -141,9 +140,8 @@ export function stopShare(id) {
     updateEntry(id, { is_public: false });
     drawHistory();
     if (isShown(id)) {
-      chatStore.set({ share: { ...chatStore.get().share, is_public: false, shareUrl: null, has_password: false } });
+      callChatHook('liveMergeShare', { is_public: false, shareUrl: null, has_password: false });
       callChatHook('liveCloseDialog');
-      callChatHook('liveRefreshControls');
     }
     showToast('Stopped sharing', 'success');
   });

@@ -15,6 +15,7 @@ export const chatHooks = {
   // live sharing
   liveStop: noop,
   liveStartOrStop: noop, // after a conversation was loaded
+  liveMergeShare: noop, // share fields changed elsewhere (the history menu): merge them, start or stop the stream
   liveCloseDialog: noop,
   liveRefreshControls: noop,
   liveCloseDropdowns: noop,

@@ -11,9 +11,10 @@ import { configureTurns, quickChatSend, quickChatSendOrStop, quickChatStop, quic
 import { configureList, cancelPatches, tickWorkTimers } from './list-view.js';
 import { quickChatNew, quickChatResume, refreshConversation, currentConversationId, prepareConversation } from './conversation.js';
 import { quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment } from './attachments.js';
-import { onComposerInput, onComposerKeydown, onComposerPaste, putComposerText, refreshPlaceholder, updateSendButton } from './composer.js';
+import { onComposerInput, onComposerKeydown, onComposerPaste, refreshPlaceholder, updateSendButton } from './composer.js';
 import { renderChatPanel, mountChatPanel, leaveChatPanel, redrawChatContent } from './panel.js';
 import { menuClosers } from './menus.js';
+import { quickChatSelectMention } from './mention-menu.js';
 import { quickChatToggleModelMenu, quickChatFilterModels, quickChatSelectModel, quickChatRetryModels, onModelMenuClick, refreshModelButton } from './model-menu.js';
 import {
   quickChatToggleTemplateMenu, quickChatFilterTemplates, quickChatRecallTemplate, quickChatRecallPublicPrompt, quickChatInsertPrompt,
@@ -27,12 +28,16 @@ import {
 } from './message-actions.js';
 import { openModelUpgradeModal, openOpenRouterInfoModal } from './upgrade-modal.js';
 import { startHistory, applyStoredSort, markSortMenu } from './history.js';
+import { cardHandlers } from './cards/index.js';
+import { onQuickChatLiveEvent } from './live.js';
 import { applyServiceFontScale, applyStoredFontScale, fontPanelCloser, quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset } from './font-size.js';
 
 export { chatStore } from './store.js';
 export { injectChatStyles } from './style.js';
 export { setChatHooks } from './hooks.js';
 export { registerCardRenderer } from './cards.js';
+// A follow-up suggestion chosen under a reply: sent as the next message.
+export { useSuggestion } from './cards/index.js';
 export { providerIconMarkup } from './model-icons.js';
 export { modelCostLine } from './format.js';
 export { loadModelCatalog, modelName, modelMenuSections } from './model-catalog.js';
@@ -51,13 +56,6 @@ configureList({
   },
   missing: redrawChatContent,
 });
-
-// A follow-up suggestion chosen under a reply: sent as the next message.
-export function useSuggestion(text) {
-  if (chatStore.get().sending || !String(text || '').trim()) return;
-  putComposerText(String(text), []);
-  quickChatSend();
-}
 
 // Favourites, the cost setting and the text size come with the user's
 // advanced settings at sign-in.
@@ -92,7 +90,7 @@ register({
   name: 'chat',
   handlers: {
     quickChatNew, quickChatResume, quickChatSend, quickChatSendOrStop, quickChatStop, quickChatRetry,
-    quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment,
+    quickChatAttachFile, quickChatRemovePendingAttachment, quickChatOpenAttachment, quickChatSelectMention,
     quickChatKeydown: (e) => onComposerKeydown(e, { send: quickChatSend }),
     quickChatPaste: onComposerPaste,
     quickChatComposerInput: onComposerInput,
@@ -106,14 +104,14 @@ register({
     // For the activity feed: which conversation is open, and showing one as loading before it opens.
     quickChatCurrentConversationId: currentConversationId,
     quickChatPrepareConversation: prepareConversation,
-    quickChatFramesStep: noop,
+    ...cardHandlers,
   },
   panels: {
     quickChat: { render: renderChatPanel, load: mountChatPanel, leave: leaveChatPanel },
   },
   events: {
     'quick-chat-stream': onQuickChatStreamEvent,
-    'quick-chat-live': noop,
+    'quick-chat-live': onQuickChatLiveEvent,
     // The tray's "New chat" and similar: open the chat when signed in.
     'navigate-to-quick-chat': () => {
       if (!pageState.token) return;

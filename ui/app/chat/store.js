@@ -87,7 +87,7 @@ export function initialChatState() {
     projectTemplatesEnabled: false,
     projectWizardEnabled: false,
     _pjtChecked: false,
-    mention: { open: false, items: [], active: -1, range: null, reqId: 0, armedChip: null },
+    mention: { open: false, items: [], active: -1, recent: false, range: null, reqId: 0, armedChip: null },
     share: defaultShareState(),
     livePopOpen: false,
     liveReqId: null,

@@ -2,8 +2,10 @@
 // history list in the sidebar uses it too).
 import chatCss from './chat.css?inline';
 import historyCss from './history.css?inline';
+import liveCss from './live.css?inline';
+import cardsCss from './cards/cards.css?inline';
 
-const css = `${chatCss}\n${historyCss}`;
+const css = `${chatCss}\n${historyCss}\n${liveCss}\n${cardsCss}`;
 
 export const CHAT_STYLE_ID = 'quick-chat-style-block';
 

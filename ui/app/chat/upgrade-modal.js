@@ -9,7 +9,9 @@ import { serviceAddress } from './service-address.js';
 // The model provider's site, linked from its information dialog.
 export const PROVIDER_SITE = { name: 'openrouter.ai', url: 'https://openrouter.ai' };
 
-function overlay(id, labelledBy, inner, onClose) {
+// A chat dialog made when opened and removed when closed (its close
+// button, the backdrop, Escape); opening it again replaces the first.
+export function chatDialog(id, labelledBy, inner, onClose) {
   document.getElementById(id)?.remove();
   const el = document.createElement('div');
   el.id = id;
@@ -49,7 +51,7 @@ export function openModelUpgradeModal(modelId, reason) {
     : `${chip} is a premium model and needs extra set up in order to be accessed. Corvane works with OpenRouter to make this model (and hundreds of others) available. `
       + '<button type="button" class="qc-link-btn" data-qc-openrouter>What is OpenRouter?</button><br><br>'
       + 'Generate a Corvane-managed key in seconds to access this model (and hundreds of others) or add your own key (for free).';
-  const { el, close } = overlay('qc-model-upgrade-modal', 'Unlock more models', `
+  const { el, close } = chatDialog('qc-model-upgrade-modal', 'Unlock more models', `
     <div class="quick-overlay-header"><span class="quick-overlay-title">${escapeHtml(title)}</span><button type="button" class="quick-overlay-close" data-qc-close aria-label="Close">✕</button></div>
     <div class="quick-overlay-body"><p class="qc-modal-text">${text}</p>
       <div class="qc-modal-actions"><button type="button" class="btn-secondary" data-qc-close>Not now</button>
@@ -65,7 +67,7 @@ export function openModelUpgradeModal(modelId, reason) {
 }
 
 export function openOpenRouterInfoModal() {
-  const { el } = overlay('qc-openrouter-info-modal', 'What is OpenRouter?', `
+  const { el } = chatDialog('qc-openrouter-info-modal', 'What is OpenRouter?', `
     <div class="quick-overlay-header"><span class="quick-overlay-title">What is OpenRouter?</span><button type="button" class="quick-overlay-close" data-qc-close aria-label="Close">✕</button></div>
     <div class="quick-overlay-body"><p class="qc-modal-text">OpenRouter is like a single doorway to hundreds of AI models — from OpenAI, Anthropic, Google, and many more — all in one place. Instead of signing up with each AI company one by one, you connect once and Corvane can use any of them for your chats and tasks.<br><br>Creating an OpenRouter account is free, and Corvane can even set one up for you in a couple of taps. You only pay for the premium models you actually use.<br><br>
       <button type="button" class="qc-link-btn" data-qc-provider-site>Learn more at ${escapeHtml(PROVIDER_SITE.name)} →</button></p></div>`);

@@ -18,14 +18,19 @@ export function toastContainer() {
   return box;
 }
 
+// A toast's class and content, for a toast made here or reused by a feature.
+export function fillToast(el, text, kind = 'info') {
+  const k = kind || 'info';
+  el.className = `notif ${k}`;
+  el.innerHTML = `<span class="notif-symbol">${escapeHtml(SYMBOLS[k] || '›')}</span><span class="notif-text">${escapeHtml(text)}</span>`;
+  return el;
+}
+
 // Shows one toast. kind: "success", "error", "info" (default) or "warn";
 // options: {durationMs, onClick}. Returns the toast element.
 export function showToast(text, kind = 'info', options = {}) {
   const opts = options || {};
-  const k = kind || 'info';
-  const toast = document.createElement('div');
-  toast.className = `notif ${k}`;
-  toast.innerHTML = `<span class="notif-symbol">${escapeHtml(SYMBOLS[k] || '›')}</span><span class="notif-text">${escapeHtml(text)}</span>`;
+  const toast = fillToast(document.createElement('div'), text, kind);
   let removed = false;
   const remove = () => {
     if (removed) return;

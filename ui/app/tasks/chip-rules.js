@@ -29,6 +29,14 @@ export function addRepo(repos, text, teamRepos) {
   return [...list(repos), String(match.full_name)];
 }
 
+// A repository named in the description: only "owner/name" (one "/", no
+// spaces), and not one the task has in any letter case.
+export function addRepoName(repos, name) {
+  const full = String(name ?? '').trim();
+  if (!/^[^\s/]+\/[^\s/]+$/.test(full) || list(repos).some((r) => norm(r) === full.toLowerCase())) return null;
+  return [...list(repos), full];
+}
+
 export function addLinkedTask(links, record, openTaskId) {
   const id = record?.id;
   if (id === undefined || id === null || id === '') return null;

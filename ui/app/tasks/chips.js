@@ -6,7 +6,7 @@ import { pagesRequest, runbooksRequest } from '../core/proxy.js';
 import { tasksRequest } from './api.js';
 import { taskStore } from './store.js';
 import {
-  addById, addLinkedCode, parseTaskCode, addLinkedTask, addRepo, addTag, additionalSummary, cachedSuggestions, pageLabel,
+  addById, addLinkedCode, parseTaskCode, addLinkedTask, addRepo, addRepoName, addTag, additionalSummary, cachedSuggestions, pageLabel,
   repoSuggestions, runbookLabel, suggestKey, tagSuggestions, taskSuggestions,
 } from './chip-rules.js';
 
@@ -188,9 +188,10 @@ export function wireChipFields() {
 export const chipAdd = {
   tag: (text, options) => commit('tags', addTag(st().modalTags, text), options),
   repo: (name) => commit('repos', addRepo(st().modalRepos, name, st().meta?.github?.repos)),
-  taskRecord: (record) => commit('assoc', addLinkedTask(st().modalAssociations, record, openId())),
+  repoName: (name, options) => commit('repos', addRepoName(st().modalRepos, name), options),
+  taskRecord: (record, options) => commit('assoc', addLinkedTask(st().modalAssociations, record, openId()), options),
   taskCode: (text) => commit('assoc', addLinkedCode(st().modalAssociations, text, openId(), st().tasks)),
-  page: (record) => commit('pages', addById(st().modalPages, record, ['id', 'slug', 'title'])),
+  page: (record, options) => commit('pages', addById(st().modalPages, record, ['id', 'slug', 'title']), options),
 };
 
 export const chipInputText = (field) => document.getElementById(`${FIELDS[field].prefix}-input`)?.value ?? '';

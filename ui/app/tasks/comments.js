@@ -8,6 +8,7 @@ import { modelChip } from './model-menu.js';
 import { taskStore } from './store.js';
 import { ICONS, memberDisplayName } from './vocabulary.js';
 import { fieldText, fillField, refreshEmpty } from './desc-field.js';
+import { attachMentionTypeahead } from '../core/mention-typeahead.js';
 
 export function commentsMarkup(taskId) {
   return '<div class="task-divider"></div><div class="task-comments">'
@@ -49,6 +50,7 @@ export async function loadComments(taskId) {
   if (input && !input.dataset.wired) {
     input.dataset.wired = '1';
     fillField(input, '');
+    attachMentionTypeahead(input, document.getElementById('tasks-comment-mention-menu'), document.getElementById('tasks-comment-mention-list'));
     input.addEventListener('input', () => refreshEmpty(input));
   }
   let comments;

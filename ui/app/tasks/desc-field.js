@@ -1,54 +1,19 @@
 // The description and comment fields: editable text with mention chips,
 // read back as text with mention tokens, and filled only with text nodes and
 // chips (never with markup taken from the text).
-import { mentionChipMarkup, mentionToken } from '../core/mentions.js';
-
-const TOKEN = /@\[(Task|Page|File|Repo|Stash): ([^\]]*)\]/g;
-
-function chipNode(type, label) {
-  const t = document.createElement('template');
-  t.innerHTML = mentionChipMarkup(type, label, '', { editable: true });
-  return t.content.firstElementChild;
-}
+import { fillMentionField, mentionFieldIsEmpty, readMentionField } from '../core/mention-field.js';
+import { TYPEAHEAD_EMPTY_CLASS } from '../core/mention-typeahead.js';
 
 export function fillField(el, text) {
-  el.replaceChildren();
-  const source = String(text ?? '');
-  let at = 0;
-  for (const m of source.matchAll(TOKEN)) {
-    if (m.index > at) el.appendChild(document.createTextNode(source.slice(at, m.index)));
-    el.appendChild(chipNode(m[1].toLowerCase(), m[2]));
-    at = m.index + m[0].length;
-  }
-  if (at < source.length) el.appendChild(document.createTextNode(source.slice(at)));
+  fillMentionField(el, text);
   refreshEmpty(el);
 }
 
 // The field's text, chips written as tokens, line breaks kept.
-export function fieldText(el) {
-  if (!el) return '';
-  let out = '';
-  const walk = (node) => {
-    for (const child of node.childNodes) {
-      if (child.nodeType === 3) out += child.nodeValue;
-      else if (child.nodeType === 1) {
-        if (child.classList.contains('qc-mention-chip')) {
-          out += mentionToken(child.getAttribute('data-type'), child.getAttribute('data-label') ?? child.textContent);
-        } else if (child.tagName === 'BR') out += '\n';
-        else {
-          const block = child.tagName === 'DIV' || child.tagName === 'P';
-          if (block && out && !out.endsWith('\n')) out += '\n';
-          walk(child);
-        }
-      }
-    }
-  };
-  walk(el);
-  return out.replace(/\u00a0/g, ' ');
-}
+export const fieldText = (el) => (el ? readMentionField(el).text : '');
 
 export function refreshEmpty(el) {
-  el.classList.toggle('is-empty', !el.textContent.trim() && !el.querySelector('.qc-mention-chip'));
+  el.classList.toggle(TYPEAHEAD_EMPTY_CLASS, mentionFieldIsEmpty(el));
 }
 
 export function caretAtEnd(el) {

@@ -7,6 +7,8 @@ import { errorMessage, tasksRequest } from './api.js';
 import { taskStore } from './store.js';
 import { caretAtEnd, fieldText, fillField, insertTextAtCaret, refreshEmpty } from './desc-field.js';
 import { stripMentionTokens } from '../core/mentions.js';
+import { attachMentionTypeahead } from '../core/mention-typeahead.js';
+import { descMentionChosen } from './desc-mentions.js';
 
 const field = () => document.getElementById('tasks-edit-desc');
 const Recognition = () => globalThis.SpeechRecognition || globalThis.webkitSpeechRecognition || null;
@@ -35,6 +37,7 @@ export function wireDescTools({ onBlur, text = '' } = {}) {
   const el = field();
   if (!el) return;
   fillField(el, text);
+  attachMentionTypeahead(el, document.getElementById('tasks-desc-mention-menu'), document.getElementById('tasks-desc-mention-list'), { onSelect: descMentionChosen });
   el.addEventListener('input', tasksOnDescInput);
   el.addEventListener('blur', () => onBlur?.());
 }

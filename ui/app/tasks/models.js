@@ -1,6 +1,6 @@
 // Model names, prices and the order of the assistant's model menu: pure
 // rules over the chat's model catalogue.
-const MAX_OTHERS = 100;
+import { modelMenuSections as chatMenuSections } from '../chat/index.js';
 
 // "Default" for no model; the catalogue's name (else its id) when known.
 export function modelDisplayName(id, catalog = []) {
@@ -20,17 +20,13 @@ export function modelChipName(id, catalog = [], loaded = false) {
 }
 
 // What the menu lists for a search: {loading} before the catalogue is in;
-// else the favourites (catalogue order), the others (locked ones last, at
-// most 100) and whether anything matched at all.
+// else the chat's menu order (favourites in catalogue order, the others with
+// locked ones last, at most 100) and whether anything matched at all.
 export function modelMenuSections({ catalog = [], loaded = false, favorites = [], search = '' }) {
   if (!loaded) return { loading: true, favorites: [], others: [], matched: false };
-  const q = String(search ?? '').trim().toLowerCase();
-  const matches = catalog.filter((m) => m && (!q || String(m.id ?? '').toLowerCase().includes(q) || String(m.name ?? '').toLowerCase().includes(q)));
-  const fav = new Set(favorites);
-  const favs = matches.filter((m) => fav.has(m.id));
-  const rest = matches.filter((m) => !fav.has(m.id));
-  const others = [...rest.filter((m) => m.allowed !== false), ...rest.filter((m) => m.allowed === false)].slice(0, MAX_OTHERS);
-  return { loading: false, favorites: favs, others, matched: matches.length > 0 };
+  const known = catalog.filter((m) => m && typeof m.id === 'string');
+  const sections = chatMenuSections(known, favorites, search);
+  return { loading: false, favorites: sections.favorites, others: sections.others, matched: !sections.empty };
 }
 
 // Favourites after a star click: removed when present, else first.

@@ -113,11 +113,18 @@ export async function reconcileTheme() {
 
 const fontPart = (font) => (font && font !== DEFAULT_FONT_ID ? { base_font: font } : {});
 
+// Saves go to the service one after another: sent side by side (quick
+// clicks on the header's button), they could land out of order and leave
+// the account on an earlier choice than the one shown.
+let saving = Promise.resolve();
+
 function postTheme(body) {
-  return themeRequest('POST', '/app/settings/theme', body).then(() => {
+  const sent = saving.then(() => themeRequest('POST', '/app/settings/theme', body)).then(() => {
     themeStore.set({ saved: normalizeConfig(body), savedKnown: true });
     return true;
   });
+  saving = sent.catch(() => {});
+  return sent;
 }
 
 function savedLabel(saved) {

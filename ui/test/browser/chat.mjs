@@ -1,6 +1,7 @@
 // The chat: a streamed reply patched in place, safe Markdown, stop and
 // retry, the model menu, one composer menu at a time.
-import { test, assert, standardBridge, signedInRecord, appShown, settle, until, deferred, toastTexts } from './support/fixtures.mjs';
+import { test, assert, standardBridge, signedInRecord, settle, until, deferred, toastTexts } from './support/fixtures.mjs';
+import { openChat, sendMessage, emitAll } from './support/chat-stream.mjs';
 
 const MODELS = [
   { id: 'openai/gpt-5', name: 'GPT-5', allowed: true, cost: { free: false, inputPerM: 2.5, outputPerM: 12.4 } },
@@ -25,29 +26,6 @@ function chatBridge() {
     return { status: 200, json: { ok: true } };
   });
   return bridge;
-}
-
-async function openChat(open, bridge, options) {
-  const page = await open(bridge, options);
-  await appShown(page);
-  await page.waitForSelector('#qc-input');
-  return page;
-}
-
-async function sendMessage(page, bridge, text) {
-  const before = bridge.streams.length;
-  await page.click('#qc-input');
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
-  await until(() => bridge.streams.length > before, 'the stream command');
-  return bridge.streams[bridge.streams.length - 1];
-}
-
-// Emits stream payloads inside the page, as the native side would.
-function emitAll(page, requestId, events) {
-  return page.evaluate(([id, list]) => {
-    for (const [event, data] of list) window.__corvane_emit('quick-chat-stream', { request_id: id, event, data });
-  }, [requestId, events]);
 }
 
 const nextFrame = (page) => page.clock.runFor(20);

@@ -60,7 +60,7 @@ describe('the computer panel', () => {
     expect(paths().filter((p) => p.startsWith('/app/computer/close'))).toHaveLength(1);
   });
 
-  it('a frame that never loads retries once, then offers Retry and stops polling; Retry rebuilds one frame', async () => {
+  it('a frame that never loads retries once, then offers Retry and the browser, stops polling; Retry rebuilds one frame', async () => {
     await openComputer();
     await vi.advanceTimersByTimeAsync(LOAD_TIMEOUT_MS);
     expect(document.getElementById('computer-loading').textContent).toBe('Still waking your Computer — retrying…');
@@ -68,7 +68,8 @@ describe('the computer panel', () => {
     await vi.advanceTimersByTimeAsync(LOAD_TIMEOUT_MS);
     const host = document.getElementById('computer-frame-host');
     expect(host.textContent).toContain('Your Computer is taking a moment to wake up.');
-    expect(document.getElementById('computer-newtab-btn')).not.toBeNull();
+    document.getElementById('computer-newtab-btn').click();
+    expect(bridge.callsOf('plugin:shell|open').map((c) => c.args.path)).toEqual(['https://app.brindlefox.com/computer/view']);
     const sent = paths().length;
     await vi.advanceTimersByTimeAsync(STATUS_EVERY_MS * 5);
     expect(paths().length).toBe(sent);

@@ -2,13 +2,15 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, flush } from './bridge-double.js';
 
 // The chat is not under test: its model catalogue and pieces are stand-ins.
-vi.mock('../../app/chat/index.js', () => {
+vi.mock('../../app/chat/index.js', async () => {
+  const { modelMenuSections } = await import('../../app/chat/model-catalog.js');
   const state = { modelCatalog: [], modelCatalogLoaded: false, favoriteModels: [], showModelCost: true };
   return {
     chatStore: { get: () => state, set: (p) => Object.assign(state, p) },
     loadModelCatalog: async () => {},
     providerIconMarkup: (id) => `<span class="icon">${id.split('/')[0]}</span>`,
     modelCostLine: (m, show) => (show && m.cost ? `$${m.cost.inputPerM} / $${m.cost.outputPerM} per 1M` : ''),
+    modelMenuSections,
     // Not offered: the board's own stand-ins are used.
     lockedModelItemMarkup: undefined,
     openModelUpgradeModal: undefined,

@@ -330,6 +330,28 @@ describe('painting and keeping the theme in step', () => {
     expect(store.get().saved).toEqual({ preset: 'auto' });
   });
 
+  it('quick cycles reach the service in the order clicked, even when the first answer is slow', async () => {
+    const { bridge } = themeService({ saved: { preset: 'dark' } });
+    localStorage.setItem('cv_theme', 'dark');
+    await sync.reconcileTheme();
+    const order = [];
+    let releaseFirst;
+    bridge.on('theme_request', ({ args }) => {
+      order.push(args.body.preset);
+      if (order.length === 1) return new Promise((r) => { releaseFirst = () => r({ status: 200, json: {} }); });
+      return { status: 200, json: {} };
+    });
+    const first = sync.cycleTheme(); // dark -> auto
+    const second = sync.cycleTheme(); // auto -> light
+    await flush();
+    await flush();
+    expect(order).toEqual(['auto']); // the second waits for the first
+    releaseFirst();
+    await Promise.all([first, second]);
+    expect(order).toEqual(['auto', 'light']);
+    expect(store.get().saved).toEqual({ preset: 'light' });
+  });
+
   it('cycling away from a palette on the account asks first; cancelling keeps it there and here', async () => {
     document.body.insertAdjacentHTML('beforeend', '<div id="modal-confirm" class="hidden"><span id="modal-confirm-title"></span><p id="modal-confirm-msg"></p></div>');
     const { posts } = themeService({ saved: { preset: 'ocean' } });
