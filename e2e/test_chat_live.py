@@ -102,6 +102,7 @@ def test_screenshots_of_the_history_and_the_live_share_dialog(desktop):
     def settings(program):
         dialog(program)
         program.execute("const pop = document.getElementById('qc-live-pop'); pop.scrollTop = pop.scrollHeight;")
+        time.sleep(0.3)  # the scroll's event (which closes menus) is past before the menu opens
         click(program, "#qc-expiry-btn")
         wait_until(lambda: program.execute("return !document.getElementById('qc-expiry-menu').classList.contains('hidden')"), 5,
                    message="the expiry menu")

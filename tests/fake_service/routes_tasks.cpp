@@ -22,6 +22,7 @@
 //   POST /__fake/tasks           {task fields}: a task made by someone else (a "task.created" change)
 //   POST /__fake/tasks/reset     {"tasks": [...]}: replaces the board (no change is played)
 //   POST /__fake/tasks/change    {change}: plays a change as it is
+//   POST /__fake/tasks/{id}/comments {comment fields}: a comment by someone else (the assistant, an agent)
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -214,6 +215,16 @@ struct Board {
     if (f.contains("assigneeAgentId")) t["assignee_agent_id"] = f["assigneeAgentId"];
     if (f.contains("assigneeUserId")) t["assignee_user_id"] = f["assigneeUserId"];
     if (f.contains("builtinModel")) t["builtin_model"] = f["builtinModel"];
+    // The editor sends the linked tasks' ids; the record carries each one's
+    // title and status as the board has them.
+    if (f.contains("associatedTaskIds") && f["associatedTaskIds"].is_array()) {
+      json linked = json::array();
+      for (const auto& id : f["associatedTaskIds"]) {
+        const json* other = id.is_string() ? find(id.get<std::string>()) : nullptr;
+        if (other) linked.push_back({{"id", id}, {"title", (*other)["title"]}, {"status", (*other)["status"]}});
+      }
+      t["associated_tasks"] = linked;
+    }
     bool builtin = f.value("assignee", std::string()) == "builtin";
     if (builtin) {
       t["assignee_builtin"] = true;
@@ -584,6 +595,7 @@ void add_editor_routes(FakeService& s, const std::shared_ptr<Board>& board) {
          std::string error;
          json rec = schedule_record(body, error);
          if (rec.is_null()) return send_json(res, {{"error", error}}, 400);
+         rec["summary"] = schedule_summary(rec);
          b.schedules[text_of(t, "id")] = rec;
          t["schedule"] = {{"summary", schedule_summary(rec)}, {"enabled", rec["enabled"]}};
          updated(b, t);
@@ -617,7 +629,8 @@ void add_editor_routes(FakeService& s, const std::shared_ptr<Board>& board) {
        }));
   s.on("POST", std::string(kTaskId) + "/runs/run-now",
        on_task([](Board& b, json& t, const json&, const httplib::Request&, httplib::Response& res) {
-         json run = {{"id", b.new_item("run-")}, {"status", "dispatched"}, {"started_at", iso_time(Clock::now())},
+         json run = {{"id", b.new_item("run-")}, {"status", "dispatched"}, {"created_at", iso_time(Clock::now())},
+                     {"executor", t.value("assignee_builtin", false) ? "builtin" : "agent"},
                      {"result_summary", "Started by hand"}, {"error", nullptr}};
          json& list = b.runs[text_of(t, "id")];
          if (!list.is_array()) list = json::array();
@@ -898,6 +911,20 @@ const RouteRegistrar tasks("tasks", [](FakeService& s) {
     for (const auto& fields : body.value("tasks", json::array()))
       if (fields.is_object()) board->tasks.push_back(board->make(fields));
     send_json(res, {{"tasks", board->tasks}});
+  });
+  s.on("POST", "/__fake/tasks/([^/]+)/comments", [board](const httplib::Request& req, httplib::Response& res) {
+    json fields = parse_body(req);
+    std::lock_guard l(board->m);
+    json* t = board->find(segment(req, 3));
+    if (!t) return send_json(res, {{"error", "task not found"}}, 404);
+    json c = {{"id", board->new_item("cmt-")}, {"task_id", (*t)["id"]}, {"body", ""}, {"created_at", iso_time(Clock::now())}};
+    c.update(fields);
+    json& list = board->comments[text_of(*t, "id")];
+    if (!list.is_array()) list = json::array();
+    list.push_back(c);
+    board->touch(*t);
+    board->play({{"type", "task.updated"}, {"taskId", (*t)["id"]}});
+    send_json(res, {{"comment", c}});
   });
   s.on("POST", "/__fake/tasks/change", [board](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard l(board->m);

@@ -48,6 +48,11 @@ export function attachMentionTypeahead(field, menu, list, { types = MENTION_TYPE
   // keeping the view steady while content above it loads).
   function onScroll(e) {
     const t = e.target;
+    if (!field.isConnected) {
+      // The dialog went away with the menu open.
+      close();
+      return;
+    }
     if (t === field || !(t === document || (t?.nodeType === 1 && t.contains(field)))) return;
     const rect = field.getBoundingClientRect();
     if (!placedAt || Math.abs(rect.top - placedAt.top) > 0.5 || Math.abs(rect.left - placedAt.left) > 0.5) close();

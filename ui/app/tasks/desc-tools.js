@@ -161,8 +161,15 @@ export function tasksToggleDescDictation() {
     insertTextAtCaret(el, text);
     hideUndo();
   };
-  rec.onerror = () => { recognizer = null; micIdle(); };
-  rec.onend = () => { recognizer = null; micIdle(); };
+  // A stopped recognizer reports its end later, possibly after a new one
+  // started: only the current one may put the button back.
+  const ended = () => {
+    if (recognizer !== rec) return;
+    recognizer = null;
+    micIdle();
+  };
+  rec.onerror = ended;
+  rec.onend = ended;
   try {
     rec.start();
   } catch {

@@ -95,3 +95,13 @@ export function toggleTag(chosen, tag) {
 
 // "{n} task" / "{n} tasks"; a count of 0 is "0".
 export const countLabel = (n, word) => `${Number(n) || 0} ${word}${Number(n) === 1 ? '' : 's'}`;
+
+// Which way the tag filter's menu opens from its trigger: to the left when
+// it would pass the window's right edge (8 px margin), upwards when it would
+// pass the bottom (4 px gap) and there is room above for all of it.
+export function tagMenuFlip(trigger, menu, view) {
+  return {
+    x: trigger.left + menu.width > view.width - 8,
+    y: trigger.bottom + menu.height + 4 > view.height && trigger.top > menu.height + 4,
+  };
+}

@@ -6,7 +6,7 @@ import { tasksReloadBoard, tasksRenderPanel } from './board.js';
 import { assigneeFilterOptions, priorityFilterOptions, projectOptions, sortOptions } from './options.js';
 import { closeAllPickers, renderPicker, setPickerValue, wirePicker } from './picker.js';
 import { taskStore } from './store.js';
-import { filterActive, normaliseSort, tagFilterLabel, tagFilterRows, toggleTag } from './toolbar-rules.js';
+import { filterActive, normaliseSort, tagFilterLabel, tagFilterRows, tagMenuFlip, toggleTag } from './toolbar-rules.js';
 
 const SEARCH_DEBOUNCE_MS = 300;
 let searchTimer = null;
@@ -112,14 +112,18 @@ function refreshTagFilter(picker) {
 function openTagFilter(picker, trigger) {
   closeAllPickers('tasks-filter-tag');
   picker.classList.add('open');
-  const menu = picker.querySelector('.task-tagfilter-menu');
-  const r = trigger.getBoundingClientRect();
-  picker.classList.toggle('task-tagfilter-flip-x', r.left + menu.offsetWidth > window.innerWidth - 8);
-  picker.classList.toggle('task-tagfilter-flip-y', r.bottom + menu.offsetHeight + 4 > window.innerHeight && r.top > menu.offsetHeight + 4);
   trigger.setAttribute('aria-expanded', 'true');
   const search = document.getElementById('tasks-filter-tag-search');
   search.value = '';
+  // The options are drawn before the menu is measured: measured first, the
+  // menu is as tall as its last drawing (empty at the first opening), and a
+  // long tag list would then open past the window's bottom.
   refreshTagFilter(picker);
+  const menu = picker.querySelector('.task-tagfilter-menu');
+  const flip = tagMenuFlip(trigger.getBoundingClientRect(), { width: menu.offsetWidth, height: menu.offsetHeight },
+    { width: window.innerWidth, height: window.innerHeight });
+  picker.classList.toggle('task-tagfilter-flip-x', flip.x);
+  picker.classList.toggle('task-tagfilter-flip-y', flip.y);
   setTimeout(() => search.focus(), 0);
 }
 

@@ -129,7 +129,15 @@ test('a live link for a new chat makes the conversation first, then the link', a
   const page = await open(bridge);
   await appShown(page);
   await page.waitForSelector('#qc-live-toggle');
+  // The teaser shows after five typed characters; opening the dialog dismisses it for good.
+  await page.click('#qc-input');
+  await page.keyboard.type('Plan');
+  assert.equal(await page.isVisible('#qc-live-teaser'), false);
+  await page.keyboard.type(' the offsite');
+  await page.waitForSelector('#qc-live-teaser:not(.hidden)');
   await page.click('#qc-live-toggle');
+  assert.equal(await page.isVisible('#qc-live-teaser'), false);
+  assert.equal(await page.evaluate(() => localStorage.getItem('cvn_live_teaser_dismissed')), '1');
   assert.equal(await page.isVisible('#qc-live-on'), false);
   await page.click('#qc-live-enable');
   await until(() => bridge.live.length === 1, 'the live stream of the new conversation');

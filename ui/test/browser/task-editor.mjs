@@ -1,28 +1,8 @@
 // The task editor and toolbar against a scripted service: export, a late
 // settings answer, staged attachments, the stale banner, improved text and
 // comment mentions.
-import { test, assert, standardBridge, signedInRecord, appShown, until, toastTexts, deferred } from './support/fixtures.mjs';
-import { task, taskBoard } from './support/task-board.mjs';
-
-async function openBoard(open, page, tasks, extra = () => undefined) {
-  const bridge = standardBridge({ stored: signedInRecord() });
-  const board = taskBoard(bridge, tasks);
-  const plain = bridge.handlers.get('tasks_request');
-  bridge.on('tasks_request', async (call) => {
-    const { method, path } = call.args;
-    const own = await extra(method, path.split('?')[0], call.args.body);
-    if (own !== undefined) {
-      board.requests.push({ method, path, body: call.args.body });
-      return { status: own.status ?? 200, json: own.json ?? own };
-    }
-    return plain(call);
-  });
-  await open(bridge);
-  await appShown(page);
-  await page.evaluate(() => window.switchPanel('tasks'));
-  await page.waitForSelector('#tasks-board .task-card');
-  return { bridge, board };
-}
+import { test, assert, until, toastTexts, deferred } from './support/fixtures.mjs';
+import { task, openTaskBoard as openBoard } from './support/task-board.mjs';
 
 test('export "CSV" hands the chosen path to export_tasks', async ({ open, page }) => {
   const { bridge } = await openBoard(open, page, [task('A', 'todo', 1)]);

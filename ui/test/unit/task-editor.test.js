@@ -2,7 +2,7 @@
 // the save sequence, schedules across a daylight-saving change, chip rules
 // and the attachment limit.
 import { describe, it, expect, beforeAll, afterAll } from 'vitest';
-import { clearFilterBody, clearWarning, exportArgs, exportDialogOptions, filterActive, tagFilterRows, countLabel } from '../../app/tasks/toolbar-rules.js';
+import { clearFilterBody, clearWarning, exportArgs, exportDialogOptions, filterActive, tagFilterRows, tagMenuFlip, countLabel } from '../../app/tasks/toolbar-rules.js';
 import { runSave } from '../../app/tasks/save-sequence.js';
 import { editorSnapshot, publicLink, webHref } from '../../app/tasks/editor-rules.js';
 import { readSchedule, runAtToUtc, utcToRunAtField, visibility, zoneList, formFromRecord } from '../../app/tasks/schedule-rules.js';
@@ -55,6 +55,21 @@ describe('export', () => {
     expect(tagFilterRows(['bug'], [], 'zz').empty).toBe('No matching tags');
     expect([countLabel(0, 'task'), countLabel(1, 'task'), countLabel(undefined, 'task')]).toEqual(['0 tasks', '1 task', '0 tasks']);
   });
+});
+
+describe('the tag filter menu', () => {
+  // A 1000 x 700 window; the trigger is 30 px high; the menu 260 px wide.
+  const view = { width: 1000, height: 700 };
+  const at = (left, top) => ({ left, top, bottom: top + 30 });
+  it.each([
+    ['room right and below', at(100, 60), 300, { x: false, y: false }],
+    ['the right edge just fits (8 px margin)', at(732, 60), 300, { x: false, y: false }],
+    ['one pixel past it', at(733, 60), 300, { x: true, y: false }],
+    ['the bottom just fits (4 px gap)', at(100, 366), 300, { x: false, y: false }],
+    ['past the bottom, room above', at(100, 500), 300, { x: false, y: true }],
+    ['past the bottom, too little room above', at(100, 300), 500, { x: false, y: false }],
+    ['bottom-right corner', at(900, 650), 300, { x: true, y: true }],
+  ])('%s', (_, trigger, height, flip) => expect(tagMenuFlip(trigger, { width: 260, height }, view)).toEqual(flip));
 });
 
 // A scripted service for the save: each request answered by the first

@@ -3,6 +3,7 @@
 // tasks_stream stays open until cancelled, and `change()` plays a change on
 // the open stream the way the native relay hands it to the page.
 import { deferred } from './bridge.mjs';
+import { standardBridge, signedInRecord, appShown } from './fixtures.mjs';
 
 export function task(id, status, position, over = {}) {
   return { id, title: `Task ${id}`, status, priority: 'none', position, tags: [], updated_at: '2026-03-01T00:00:00Z', ...over };
@@ -57,4 +58,27 @@ export function taskBoard(bridge, tasks) {
     board.streams.find((s) => s.requestId === requestId)?.open.resolve(null);
   });
   return board;
+}
+
+// The Tasks panel on a signed-in page over a scripted board. `extra(method,
+// route, body)` answers a request first when it returns something
+// ({status, json}, or the body itself); undefined leaves it to the board.
+export async function openTaskBoard(open, page, tasks, extra = () => undefined) {
+  const bridge = standardBridge({ stored: signedInRecord() });
+  const board = taskBoard(bridge, tasks);
+  const plain = bridge.handlers.get('tasks_request');
+  bridge.on('tasks_request', async (call) => {
+    const { method, path } = call.args;
+    const own = await extra(method, path.split('?')[0], call.args.body);
+    if (own !== undefined) {
+      board.requests.push({ method, path, body: call.args.body });
+      return { status: own.status ?? 200, json: own.json ?? own };
+    }
+    return plain(call);
+  });
+  await open(bridge);
+  await appShown(page);
+  await page.evaluate(() => window.switchPanel('tasks'));
+  await page.waitForSelector('#tasks-board .task-card');
+  return { bridge, board };
 }
