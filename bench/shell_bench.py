@@ -26,9 +26,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "e2e"))
+sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
 from harness import Program, desktop_session, wait_until  # noqa: E402
+from procs import memory_mib  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
@@ -106,38 +108,8 @@ class PageServer:
         self.httpd.shutdown()
 
 
-def process_tree(root_pid):
-    parents = {}
-    for name in os.listdir("/proc"):
-        if name.isdigit():
-            try:
-                with open("/proc/%s/stat" % name) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                parents[int(name)] = int(fields[1])
-            except OSError:
-                pass
-    tree = {root_pid}
-    changed = True
-    while changed:
-        changed = False
-        for pid, ppid in parents.items():
-            if ppid in tree and pid not in tree:
-                tree.add(pid)
-                changed = True
-    return tree
-
-
 def pss_mib(root_pid):
-    total_kb = 0
-    for pid in process_tree(root_pid):
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total_kb += int(line.split()[1])
-        except OSError:
-            pass
-    return total_kb / 1024.0
+    return memory_mib(root_pid)["pss"]
 
 
 def run_program(desktop, idle):

@@ -67,7 +67,7 @@ Run run_child(F child) {
 // Counts the events instead of handing them to a page.
 class CountingShell : public testing::ShellDouble {
  public:
-  Status emit(std::string_view event, const std::string& payload) override {
+  Status emit(std::string_view event, std::string payload) override {
     if (event == page_events::tasks_change) {
       count.fetch_add(1, std::memory_order_relaxed);
       bytes.fetch_add(payload.size(), std::memory_order_relaxed);

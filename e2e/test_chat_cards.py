@@ -81,6 +81,20 @@ def test_cards_from_the_stand_in_stream_are_drawn_and_answered(desktop):
                message="the frame's height")
     height = int(p.execute("return parseInt(document.querySelector('iframe.qc-ad-iframe').style.height, 10)"))
     assert 60 <= height <= 400, height
+    # Its script runs in an opaque origin: the bridge answers it nothing.
+    p.driver.switch_to.frame(p.driver.find_element(By.CSS_SELECTOR, "iframe.qc-ad-iframe"))
+    try:
+        inside = p.driver.execute_async_script("""
+          const done = arguments[arguments.length - 1];
+          let storage;
+          try { storage = typeof localStorage.getItem('cv_theme'); } catch (e) { storage = 'refused'; }
+          const bridge = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.corvane;
+          if (!bridge) return done({storage, bridge: 'absent'});
+          Promise.resolve().then(() => bridge.postMessage({cmd: 'get_app_info', args: {}}))
+            .then((v) => done({storage, bridge: 'answered', value: v}), (e) => done({storage, bridge: 'refused', error: String(e)}));""")
+    finally:
+        p.driver.switch_to.default_content()
+    assert inside["storage"] == "refused" and inside["bridge"] in ("absent", "refused"), inside
 
     # The proposed tasks are made on the service, then the chat asks where to start.
     click(p, LAST + " .qc-task-proposal .qc-proposal-create")
@@ -110,6 +124,20 @@ def test_cards_from_the_stand_in_stream_are_drawn_and_answered(desktop):
     click(p, "#qc-ad-upgrade-modal [data-qc-ad-upgrade]")
     wait_until(lambda: desktop.service_url + "/checkout/monthly" in desktop.opened_links(), 10, message="the checkout opened")
     assert not p.execute("return document.getElementById('qc-ad-upgrade-modal')")
+
+    # Opened again from the history, the conversation shows the cards the
+    # service keeps on its reply, the runbook as created.
+    conv = [e["payload"]["data"] for e in p.events("quick-chat-stream") if e["payload"]["event"] == "start"][0]["conversationId"]
+    p.execute("quickChatNew()")
+    wait_until(lambda: not p.execute("return document.querySelector('#qc-messages .qc-row')"), 5, message="a new chat")
+    click(p, '#qc-history-list .qc-history-item[data-id="%s"]' % conv)
+    wait_until(lambda: p.execute("return !!document.querySelector(arguments[0] + ' .qc-rbk-proposal')", first), 10,
+               message="the conversation again")
+    again = p.execute("""
+      const row = document.querySelector(arguments[0]);
+      return [!!row.querySelector('.qc-clarify'), !!row.querySelector('.qc-takeover'),
+              row.querySelector('.qc-rbk-proposal .qc-proposal-done').textContent.trim()];""", first)
+    assert again == [True, True, "Runbook created & scheduled"], again
 
 
 def test_screenshots_of_the_cards_in_both_themes(desktop):

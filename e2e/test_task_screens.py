@@ -1,8 +1,9 @@
 """Screenshots of what surrounds one task, in both themes, from the real
 program against the stand-in (kept in e2e/artifacts/screenshots): the
 toolbar's menus (tag filter, sort, assignee filter), the export and settings
-dialogs, the editor with every section open, the share pop-over and the
-comments. Before each shot the scene is checked for what must show in it."""
+dialogs, the editor with every section open, the share pop-over, the
+comments, the attach picker and the removal question, and a new task with a
+suggested tag and a staged file (also under the unsaved-changes question). Before each shot the scene is checked for what must show in it."""
 from harness import http, wait_until
 from screens import THEMES, click, keep_screenshot, sign_in, use_theme, wait_screen
 
@@ -182,11 +183,65 @@ def share_pop(task_id):
     return show
 
 
+def attach_picker(task_id):
+    """The picker over the editor: the store's files listed, one chosen."""
+    def show(p):
+        open_editor(p, task_id)
+        press(p, "#tasks-attach-collapse > button.task-btn")
+        wait_until(lambda: p.execute("return document.querySelectorAll('.task-attach-pick-row').length") >= 2, 10,
+                   message="the store's files in the picker")
+        click(p, ".task-attach-pick-row")
+        wait_until(lambda: p.execute("return document.getElementById('tasks-attach-confirm-label').textContent")
+                   == "Attach 1", 5, message="one file chosen")
+    return show
+
+
+def removal_confirm(task_id):
+    def show(p):
+        open_editor(p, task_id)
+        press(p, "#tasks-attach-list .task-attach-remove")
+        wait_shown(p, "#tasks-attach-confirm-overlay .task-btn-danger", "the removal question")
+    return show
+
+
+def new_task(p):
+    """A new task: a title whose words match a team tag (the service
+    suggests it on leaving the field) and a file staged from the store."""
+    click(p, ".task-new-btn")
+    wait_shown(p, "#tasks-edit-title", "the editor")
+    p.driver.find_element("css selector", "#tasks-edit-title").send_keys("Fix the docs build on the release branch")
+    p.execute("document.getElementById('tasks-edit-title').blur()")
+    wait_shown(p, "#tasks-edit-tags-suggested .task-tags-suggested-pill", "the suggested tags")
+    press(p, "#tasks-attach-toggle")
+    press(p, "#tasks-attach-collapse > button.task-btn")
+    wait_until(lambda: p.execute("return document.querySelectorAll('.task-attach-pick-row').length") >= 2, 10,
+               message="the store's files in the picker")
+    click(p, ".task-attach-pick-row")
+    press(p, "#tasks-attach-confirm-btn")
+    wait_until(lambda: p.execute("return document.querySelectorAll('#tasks-attach-list .task-attach-row').length")
+               == 1, 10, message="the staged file")
+    p.execute("document.querySelector('.task-modal-body').scrollTop = 0")
+
+
+def unsaved_question(p):
+    new_task(p)
+    press(p, ".task-modal-close")
+    wait_shown(p, "#tasks-unsaved-save", "the unsaved-changes question")
+
+
+def press(p, selector):
+    """A click in the page, for controls that sit in the editor's scrolled body."""
+    assert p.execute("const e = document.querySelector(arguments[0]); if (!e) return false;"
+                     "e.scrollIntoView({block: 'center'}); e.click(); return true;", selector), "no %s" % selector
+
+
 def reset(p):
-    """Back to the bare board: every dialog of the feature closed, the
-    filters cleared, no menu open."""
-    p.execute("for (const name of ['tasksCloseShareDialog', 'tasksCloseEditor', 'tasksCloseExport',"
-              " 'tasksCloseSettings', 'tasksClearFilters']) window[name]?.();"
+    """Back to the bare board: the questions answered with their way out,
+    every dialog of the feature closed, the filters cleared, no menu open."""
+    p.execute("for (const id of ['tasks-attach-confirm-overlay', 'tasks-unsaved-overlay'])"
+              "  document.getElementById(id)?.click();"
+              "for (const name of ['tasksCloseAttachPicker', 'tasksCloseShareDialog', 'tasksCloseEditor',"
+              " 'tasksCloseExport', 'tasksCloseSettings', 'tasksClearFilters']) window[name]?.();"
               "document.body.click();")
     open_board(p)
 
@@ -209,6 +264,10 @@ def test_screenshots_of_the_toolbar_menus_the_editor_sharing_and_comments(deskto
         ("task-editor-schedule-runs", editor_scene(task_id, "#tasks-sched-toggle", open_every_section)),
         ("task-editor-comments", editor_scene(task_id, "#tasks-comments-list")),
         ("task-share-popover", share_pop(task_id)),
+        ("task-attach-picker", attach_picker(task_id)),
+        ("task-attach-removal", removal_confirm(task_id)),
+        ("task-editor-new", new_task),
+        ("task-editor-unsaved", unsaved_question),
     ]
     # One page load per theme, the scenes one after the other on it: a
     # reload per scene would leave the earlier page's event streams open.

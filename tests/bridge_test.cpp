@@ -228,6 +228,13 @@ TEST(BridgeToken, FreshForEveryRun) {
   EXPECT_EQ(std::string(kSubFrameGuardScript).find(a), std::string::npos);
 }
 
+// The batch text as name + payload of each event, in order.
+static std::string names(const std::string& batch) {
+  std::string out;
+  for (const json& e : json::parse(batch)) out += e[0].get<std::string>() + e[1].dump();
+  return out;
+}
+
 TEST(PageEventQueue, HeldWhileThePageLoadsOrderKept) {
   PageEventQueue q;
   // The first event asks for one flush; the next ones ride along.
@@ -236,11 +243,6 @@ TEST(PageEventQueue, HeldWhileThePageLoadsOrderKept) {
   EXPECT_TRUE(q.take().empty()) << "no page yet";
   EXPECT_TRUE(q.push("c", "3")) << "a take() was done: the next event asks again";
   q.page_loaded();
-  auto names = [](const std::vector<PageEvent>& events) {
-    std::string out;
-    for (const auto& e : events) out += e.name + e.payload;
-    return out;
-  };
   EXPECT_EQ(names(q.take()), "a1b2c3");
   EXPECT_TRUE(q.take().empty());
 
@@ -258,27 +260,25 @@ TEST(PageEventQueue, HeldWhileThePageLoadsOrderKept) {
     threads.emplace_back([&q, t] {
       for (int i = 0; i < 500; ++i) q.push(std::to_string(t), std::to_string(i));
     });
-  std::vector<PageEvent> got;
+  std::vector<std::pair<int, int>> got;
   while (got.size() < 2000) {
-    auto batch = q.take();
-    got.insert(got.end(), batch.begin(), batch.end());
+    std::string batch = q.take();
+    if (batch.empty()) continue;
+    for (const json& e : json::parse(batch)) got.emplace_back(std::stoi(e[0].get<std::string>()), e[1].get<int>());
   }
   for (auto& th : threads) th.join();
   std::vector<int> next(4, 0);
-  for (const auto& e : got) {
-    int t = std::stoi(e.name);
-    EXPECT_EQ(std::stoi(e.payload), next[t]++) << "thread " << t;
-  }
+  for (auto [t, i] : got) EXPECT_EQ(i, next[t]++) << "thread " << t;
 }
 
 TEST(PageEventBatch, OneJsonTextInQueueOrderPayloadsAsTheyCame) {
-  EXPECT_EQ(page_event_batch({}), "[]");
-  std::vector<PageEvent> events = {
-      {"tasks-change", R"({"data":{"__proto__":{"x":1}},"event":"change"})"},
-      {"quo\"te", "null"},
-      {"tasks-change", R"([1,"\u2028"])"},
-  };
-  std::string text = page_event_batch(events);
+  PageEventQueue q;
+  q.page_loaded();
+  EXPECT_EQ(q.take(), "") << "nothing waits";
+  q.push("tasks-change", R"({"data":{"__proto__":{"x":1}},"event":"change"})");
+  q.push("quo\"te", "null");
+  q.push("tasks-change", R"([1,"\u2028"])");
+  std::string text = q.take();
   EXPECT_EQ(text, R"([["tasks-change",{"data":{"__proto__":{"x":1}},"event":"change"}],["quo\"te",null],)"
                   R"(["tasks-change",[1,"\u2028"]]])");
   // The page's JSON.parse reads exactly this; nlohmann stands in for it here.

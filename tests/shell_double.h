@@ -32,9 +32,9 @@ class ShellDouble : public Shell {
   Status store_result;                                     // of every store call
   std::map<std::string, std::string> store;
 
-  Status emit(std::string_view event, const std::string& payload) override {
+  Status emit(std::string_view event, std::string payload) override {
     std::lock_guard l(m_);
-    events_.push_back({std::string(event), payload});
+    events_.push_back({std::string(event), std::move(payload)});
     cv_.notify_all();
     return Status::done();
   }

@@ -101,7 +101,7 @@ TEST(SecondInstance, ArgumentListEscapes) {
 TEST(SecondInstance, EmitFailuresDoNotStopTheNextEvents) {
   struct FailingEmit : ShellDouble {
     std::vector<std::string> tried;
-    Status emit(std::string_view e, const std::string&) override {
+    Status emit(std::string_view e, std::string) override {
       tried.emplace_back(e);
       return fail("gone");
     }

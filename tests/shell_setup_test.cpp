@@ -185,7 +185,7 @@ TEST(QuickInvoke, PressEmitsOnceReleaseNothing) {
 
 TEST(QuickInvoke, EmitFailureIsLogged) {
   struct FailingEmit : ShellDouble {
-    Status emit(std::string_view, const std::string&) override { return fail("no page"); }
+    Status emit(std::string_view, std::string) override { return fail("no page"); }
   };
   LogCapture log;
   AppState state;

@@ -319,8 +319,10 @@ void write_value(std::string& out, const R& r) {
     ([&] {
       if (!first) out += ',';
       first = false;
-      write_value(out, std::string(f.key));
-      out += ':';
+      // Keys are names written in the source, with nothing to escape.
+      out += '"';
+      out += f.key;
+      out += "\":";
       write_value(out, r.*(f.member));
     }(), ...);
   }, R::fields());

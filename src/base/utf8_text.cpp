@@ -1,5 +1,10 @@
 #include "base/utf8_text.h"
 
+#include <simdjson.h>
+
+#include <cstdint>
+#include <cstring>
+
 namespace corvane {
 namespace {
 
@@ -37,18 +42,17 @@ std::size_t valid_sequence(std::string_view s, std::size_t i, std::size_t& bad) 
 }  // namespace
 
 bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0, bad = 0;
-  while (i < s.size()) {
-    // Runs of ASCII are the common case.
-    if (static_cast<unsigned char>(s[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n = valid_sequence(s, i, bad);
-    if (!n) return false;
-    i += n;
+  // Most text is short and all ASCII: eight bytes at a time settle it
+  // without the set-up of the vector check.
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) break;
   }
-  return true;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  if (i == s.size()) return true;
+  return simdjson::validate_utf8(s.data() + i, s.size() - i);
 }
 
 std::string utf8_lossy(std::string_view bytes) {

@@ -6,15 +6,46 @@ namespace corvane {
 
 void emit_stream_event(Shell& shell, std::string_view page_event, const std::string& request_id,
                        std::string_view event, WrittenJson data) {
-  StreamEventPayload payload{request_id, std::string(event), std::move(data)};
-  (void)shell.emit(page_event, to_json_text(payload));
+  (void)shell.emit(page_event, to_json_text(StreamEventPayload{request_id, std::string(event), std::move(data)}));
 }
+
+namespace {
+
+// Writes the payload of each relayed block as to_json_text(StreamEventPayload)
+// does, straight from the block's text: the request id's part is written
+// once per stream and the data rewritten in place, so a block costs one
+// allocation, its payload's.
+class PayloadWriter {
+ public:
+  explicit PayloadWriter(const std::string& request_id) {
+    StreamEventPayload first{request_id, "", WrittenJson()};
+    std::string whole = to_json_text(first);
+    // Everything up to the event's value: {"request_id":"…","event":
+    head_ = whole.substr(0, whole.size() - std::string_view(R"("","data":null})").size());
+  }
+
+  std::string operator()(const EventBlockText& block) const {
+    std::string text;
+    text.reserve(head_.size() + block.event.size() + block.data.size() + 32);
+    text += head_;
+    append_json_string(text, block.event);  // valid UTF-8: the block was decoded
+    text += ",\"data\":";
+    append_rewritten_json(text, block.data);
+    text += '}';
+    return text;
+  }
+
+ private:
+  std::string head_;
+};
+
+}  // namespace
 
 namespace {
 
 class Relay {
  public:
-  Relay(App& app, const std::string& id, const RelaySpec& spec) : app_(app), id_(id), spec_(spec) {}
+  Relay(App& app, const std::string& id, const RelaySpec& spec) : app_(app), id_(id), spec_(spec), payload_(id) {}
 
   Result run(const std::string& token, HttpRequest request) {
     auto client = build_stream_client(token);
@@ -81,7 +112,7 @@ class Relay {
     // An error body too long to hold counts as an unreadable one.
     if (collecting_error_) return append_within(error_body_, chunk, kMaxErrorBody);
     parser_.append(chunk);
-    while (auto block = parser_.next()) emit_stream_event(app_.shell, spec_.page_event, id_, block->event, std::move(block->data));
+    while (auto block = parser_.next_text()) (void)app_.shell.emit(spec_.page_event, payload_(*block));
     if (parser_.pending() > kMaxEventBlock) {
       fail_with("Stream error: an event block larger than " + size_text(kMaxEventBlock), false);
       return false;
@@ -119,6 +150,7 @@ class Relay {
   const std::string& id_;
   const RelaySpec& spec_;
   EventStreamParser parser_;
+  PayloadWriter payload_;
   bool streaming_ = false;
   bool cancelled_ = false;
   bool refused_ = false;

@@ -19,6 +19,12 @@ void EventStreamParser::append(std::string_view bytes) {
 }
 
 std::optional<EventBlock> EventStreamParser::next() {
+  auto text = next_text();
+  if (!text) return std::nullopt;
+  return EventBlock{std::string(text->event), WrittenJson::rewritten(text->data)};
+}
+
+std::optional<EventBlockText> EventStreamParser::next_text() {
   while (buffer_.size() - start_ >= 2) {
     std::size_t from = std::max(scan_, start_);
     std::size_t end = buffer_.find("\n\n", from);
@@ -30,7 +36,7 @@ std::optional<EventBlock> EventStreamParser::next() {
     std::string_view block(buffer_.data() + start_, end - start_);
     start_ = end + 2;
     scan_ = start_;
-    if (auto b = parse_event_block(block)) return b;
+    if (auto b = cut_event_block(block, scratch_)) return b;
   }
   return std::nullopt;
 }
@@ -63,12 +69,27 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 
 
 std::string_view trim_unicode_space(std::string_view text) {
+  // ASCII is settled by its byte; only a byte above it starts a character
+  // that has to be decoded.
+  auto ascii_space = [](unsigned char c) { return c == 0x20 || (c >= 0x09 && c <= 0x0D); };
   while (!text.empty()) {
-    std::size_t len = std::min(sequence_length(static_cast<unsigned char>(text.front())), text.size());
+    auto c = static_cast<unsigned char>(text.front());
+    if (c < 0x80) {
+      if (!ascii_space(c)) break;
+      text.remove_prefix(1);
+      continue;
+    }
+    std::size_t len = std::min(sequence_length(c), text.size());
     if (!is_unicode_space(decode_at(text, 0, len))) break;
     text.remove_prefix(len);
   }
   while (!text.empty()) {
+    auto c = static_cast<unsigned char>(text.back());
+    if (c < 0x80) {
+      if (!ascii_space(c)) break;
+      text.remove_suffix(1);
+      continue;
+    }
     // Step back over continuation bytes to the start of the last character.
     std::size_t start = text.size() - 1;
     while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
@@ -79,27 +100,44 @@ std::string_view trim_unicode_space(std::string_view text) {
 }
 
 std::optional<EventBlock> parse_event_block(std::string_view raw) {
-  std::string decoded;
+  EventBlockScratch scratch;
+  auto text = cut_event_block(raw, scratch);
+  if (!text) return std::nullopt;
+  return EventBlock{std::string(text->event), WrittenJson::rewritten(text->data)};
+}
+
+std::optional<EventBlockText> cut_event_block(std::string_view raw, EventBlockScratch& scratch) {
   std::string_view text = raw;
   if (!is_valid_utf8(raw)) {
-    decoded = utf8_lossy(raw);
-    text = decoded;
+    scratch.decoded = utf8_lossy(raw);
+    text = scratch.decoded;
   }
   std::string_view event = "message";
-  std::string data;
+  // A block nearly always has one data line: its data is read where it
+  // lies, and copied only when a second line joins it.
+  std::string_view data;
+  bool joining = false;
   while (true) {
     std::size_t lf = text.find('\n');
     std::string_view line = text.substr(0, lf);
     if (starts_with(line, "event:")) {
       event = trim_unicode_space(line.substr(6));
     } else if (starts_with(line, "data:")) {
-      data.append(trim_unicode_space(line.substr(5)));
+      std::string_view piece = trim_unicode_space(line.substr(5));
+      if (data.empty()) {
+        data = piece;
+      } else if (!piece.empty()) {
+        if (!joining) scratch.joined.assign(data);
+        joining = true;
+        scratch.joined.append(piece);
+        data = scratch.joined;
+      }
     }
     if (lf == std::string_view::npos) break;
     text.remove_prefix(lf + 1);
   }
   if (data.empty()) return std::nullopt;
-  return EventBlock{std::string(event), WrittenJson::rewritten(data)};
+  return EventBlockText{event, data};
 }
 
 }  // namespace corvane

@@ -1,7 +1,5 @@
 #include "platform/page_scripts.h"
 
-#include "base/record.h"
-
 namespace corvane {
 
 bool is_page_uri(std::string_view uri) {
@@ -52,23 +50,5 @@ if (typeof emit !== 'function') return;
 for (const [name, payload] of JSON.parse(batch)) {
   try { emit(name, payload); } catch (e) { console.error('[BF] event', name, 'not handled:', e); }
 })JS";
-
-std::string page_event_batch(const std::vector<PageEvent>& events) {
-  std::size_t size = 2;
-  for (const PageEvent& e : events) size += e.name.size() + e.payload.size() + 8;
-  std::string out;
-  out.reserve(size);
-  out += '[';
-  for (const PageEvent& e : events) {
-    if (out.size() > 1) out += ',';
-    out += '[';
-    write_value(out, e.name);
-    out += ',';
-    out += e.payload;
-    out += ']';
-  }
-  out += ']';
-  return out;
-}
 
 }  // namespace corvane

@@ -5,9 +5,6 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "platform/page_event_queue.h"
 
 namespace corvane {
 
@@ -28,13 +25,9 @@ std::string top_frame_script(const std::string& token);
 extern const char* const kSubFrameGuardScript;
 
 // Hands a batch of events to the page's listeners, in order. Called with one
-// argument, `batch`: the text page_event_batch() writes, never as script
+// argument, `batch`: the text PageEventQueue::take() gives, never as script
 // text. The page reads it with JSON.parse, so a payload member named
 // "__proto__" stays an ordinary member.
 extern const char* const kEmitEventsScript;
-
-// The JSON text of a batch: [[name, payload], ...], each payload as the JSON
-// text it was queued as.
-std::string page_event_batch(const std::vector<PageEvent>& events);
 
 }  // namespace corvane

@@ -75,7 +75,7 @@ class Shell {
   // Emits an event to every window and listener of the page. Any thread;
   // events from one thread arrive in the order they were emitted.
   // `event` is one of page_events.h, `payload_json` is JSON text.
-  virtual Status emit(std::string_view event, const std::string& payload_json) = 0;
+  virtual Status emit(std::string_view event, std::string payload_json) = 0;
 
   // Window "main". Main thread (the backend also accepts other threads).
   virtual void show_main_window() = 0;

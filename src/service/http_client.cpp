@@ -109,6 +109,9 @@ StreamOutcome HttpClient::stream(const HttpRequest& request, const StreamHandler
   StreamState state{&handler, &req};
   curl_easy_setopt(req.handle(), CURLOPT_WRITEFUNCTION, &on_stream_data);
   curl_easy_setopt(req.handle(), CURLOPT_WRITEDATA, &state);
+  // A fast stream is read in fewer, larger pieces (curl's own tool reads
+  // 100 KiB at a time); a slow one still arrives as soon as it is sent.
+  curl_easy_setopt(req.handle(), CURLOPT_BUFFERSIZE, 128L * 1024);
 
   // The multi interface lets us look at the handler and the idle clock while
   // the service sends nothing.

@@ -191,8 +191,10 @@ std::shared_ptr<StreamScript> make_turn(Chat& chat, const json& body, const std:
     if (json* conv = find_by_id(chat.conversations, conv_id)) {
       if (is_new) (*conv)["title"] = title_for(message);
       (*conv)["updated_at"] = now_iso();
-      (*conv)["messages"].push_back({{"id", chat.new_id("msg-")}, {"role", "assistant"}, {"content", reply},
-                                     {"model", model}, {"cost_micros", cost}, {"created_at", now_iso()}});
+      json kept = {{"id", chat.new_id("msg-")}, {"role", "assistant"}, {"content", reply},
+                   {"model", model}, {"cost_micros", cost}, {"created_at", now_iso()}};
+      keep_cards_on_message(kept, cards);
+      (*conv)["messages"].push_back(kept);
     }
   }
   return script;

@@ -10,8 +10,11 @@
 //   GET  /live-browser/{session}        its page
 //   POST /app/projects/{id}/wizard/commit   the proposed tasks, made on the task board
 //   POST /app/runbooks/wizard/commit        the proposed runbook, made in the runbooks
+//        (and shown as created on the conversation's reply)
 //   POST /app/billing/checkout-session      {"checkoutUrl"} of a page on the service
 #include "fake_service/routes_chat_cards.h"
+
+#include "fake_service/chat_store.h"
 
 #include <httplib.h>
 
@@ -117,6 +120,22 @@ std::string plain_page(const std::string& title, const std::string& text) {
          "</h1><p>" + text + "</p></body>";
 }
 
+// The conversation's proposal shows as created when the conversation is
+// loaded again.
+void mark_runbook_committed(FakeService& s, const json& conversation_id, const json& outcome) {
+  if (!conversation_id.is_string()) return;
+  auto chat = chat_store(s);
+  std::lock_guard l(chat->m);
+  json* conv = find_by_id(chat->conversations, conversation_id.get<std::string>());
+  if (!conv || !conv->contains("messages")) return;
+  auto& messages = (*conv)["messages"];
+  for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+    if (!it->contains("runbook_proposal")) continue;
+    (*it)["runbook_proposal"].update(outcome);
+    return;
+  }
+}
+
 // A request to this same stand-in, as another of its areas answers it.
 json ask_self(FakeService& s, const char* method, const std::string& path, const json& body) {
   httplib::Client client("127.0.0.1", s.port());
@@ -180,8 +199,12 @@ const RouteRegistrar chat_cards("chat-cards", [](FakeService& s) {
       return send_json(res, {{"error", "A name and instructions are required."}}, 400);
     json made = ask_self(*svc, "POST", "/app/runbooks", b);
     json rb = made.value("runbook", json::object());
-    send_json(res, {{"ok", true}, {"scheduled", b.contains("schedule") && b["schedule"].is_object()},
-                    {"runbook", {{"name", rb.value("name", b["name"].get<std::string>())}, {"id", rb.value("id", "")}}}});
+    bool scheduled = b.contains("schedule") && b["schedule"].is_object();
+    std::string name = rb.value("name", b["name"].get<std::string>());
+    std::string code = rb.value("id", "");
+    mark_runbook_committed(*svc, b.value("conversationId", json()), {{"committed", true}, {"scheduled", scheduled},
+                                                                     {"runbookName", name}, {"runbookCode", code}});
+    send_json(res, {{"ok", true}, {"scheduled", scheduled}, {"runbook", {{"name", name}, {"id", code}}}});
   });
 
   s.on("POST", "/app/billing/checkout-session", [svc](const httplib::Request&, httplib::Response& res) {
@@ -201,6 +224,14 @@ std::vector<CardEvent> take_armed_card_events(FakeService& service) {
   std::vector<CardEvent> out = std::move(it->second);
   armed.erase(it);
   return out;
+}
+
+void keep_cards_on_message(nlohmann::json& message, const std::vector<CardEvent>& cards) {
+  for (const auto& [event, data] : cards) {
+    if (event == "clarify") message["clarify"] = data;
+    else if (event == "browser_takeover") message["browser_takeover"] = data;
+    else if (event == "runbook_proposal") message["runbook_proposal"] = data;
+  }
 }
 
 }  // namespace corvane::fake

@@ -18,4 +18,9 @@ using CardEvent = std::pair<std::string, nlohmann::json>;
 // when nothing is armed).
 std::vector<CardEvent> take_armed_card_events(FakeService& service);
 
+// What a conversation keeps of a turn's cards on its reply, as the service
+// returns them with the conversation: the clarify card, the browser
+// take-over and the runbook proposal.
+void keep_cards_on_message(nlohmann::json& message, const std::vector<CardEvent>& cards);
+
 }  // namespace corvane::fake

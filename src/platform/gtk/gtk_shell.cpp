@@ -300,7 +300,7 @@ void GtkShell::exec_restart(int argc, char** argv) {
   spdlog::error("Restart failed: {}", std::strerror(errno));
 }
 
-Status GtkShell::emit(std::string_view event, const std::string& payload_json) {
+Status GtkShell::emit(std::string_view event, std::string payload_json) {
   if (impl_->shutting_down) return fail("the window is gone");
   // Always through the loop, so events from every thread keep one order.
   if (impl_->events.push(event, payload_json))

@@ -56,7 +56,7 @@ class GtkShell final : public Shell {
   void exec_restart(int argc, char** argv);
 
   // Shell
-  Status emit(std::string_view event, const std::string& payload_json) override;
+  Status emit(std::string_view event, std::string payload_json) override;
   void show_main_window() override;
   void hide_main_window() override;
   void focus_main_window() override;

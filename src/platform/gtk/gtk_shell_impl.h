@@ -111,7 +111,7 @@ struct GtkShell::Impl {
   void receive_message(JSCValue* value, WebKitScriptMessageReply* reply);
   // Delivers the events that wait, once the page is there.
   void flush_events();
-  void deliver(const std::string& batch);  // page_event_batch() text
+  void deliver(std::string batch);  // PageEventQueue::take() text
 
   // file_drop.cpp
   void accept_file_drops();

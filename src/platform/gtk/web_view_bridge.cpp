@@ -3,6 +3,7 @@
 // delivered to the page. Both cross as arguments, never as script text.
 #include <spdlog/spdlog.h>
 
+#include "base/utf8_text.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/page_scripts.h"
 
@@ -62,15 +63,25 @@ void GtkShell::Impl::receive_message(JSCValue* value, WebKitScriptMessageReply* 
 }
 
 void GtkShell::Impl::flush_events() {
-  std::vector<PageEvent> ready = events.take();
-  if (!view || ready.empty()) return;  // no view: the program is quitting
-  deliver(page_event_batch(ready));
+  std::string batch = events.take();
+  if (!view || batch.empty()) return;  // no view: the program is quitting
+  deliver(std::move(batch));
 }
 
-void GtkShell::Impl::deliver(const std::string& batch) {
+void GtkShell::Impl::deliver(std::string batch) {
+  // The text is handed over without a copy. GLib is told it is a valid
+  // string, so the check it would make is made here, by the faster one
+  // (JSON text holds no NUL byte; one that came anyway ends the text there,
+  // as GLib's own string would).
+  if (!is_valid_utf8(batch)) batch = utf8_lossy(batch);
+  if (auto nul = batch.find('\0'); nul != std::string::npos) batch.resize(nul);
+  auto* text = new std::string(std::move(batch));
+  GVariant* value = g_variant_new_from_data(
+      G_VARIANT_TYPE_STRING, text->c_str(), text->size() + 1, TRUE,
+      [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch.c_str()));
+  g_variant_builder_add(&args, "{sv}", "batch", value);
   webkit_web_view_call_async_javascript_function(view, kEmitEventsScript, -1, g_variant_builder_end(&args), nullptr,
                                                  nullptr, nullptr, on_event_delivered, nullptr);
 }

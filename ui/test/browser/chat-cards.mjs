@@ -287,7 +287,7 @@ test('sponsored card: one impression however often it is seen, heights only from
   const bridge = cardsBridge();
   const checkout = [{ status: 500, json: { error: 'card declined' } }, { status: 200, json: { checkoutUrl: 'https://pay.example/s/1' } }];
   bridge.answers.set('POST /app/billing/checkout-session', () => checkout.shift());
-  const page = await openChat(open, bridge);
+  const page = await openChat(open, bridge, { theme: 'light' });
   const imp = `${baseUrl}/imp/1?q="x"`;
   const impressions = [];
   page.on('request', (r) => { if (r.url().includes('/imp/')) impressions.push(r.url()); });
@@ -297,6 +297,8 @@ test('sponsored card: one impression however often it is seen, heights only from
   const frame = `${card} iframe.qc-ad-iframe`;
   assert.equal(await page.$eval(frame, (f) => f.getAttribute('sandbox')), 'allow-scripts allow-popups allow-popups-to-escape-sandbox');
   assert.equal(await page.$eval(frame, (f) => f.dataset.qcAdIframe), imp);
+  // The frame's palette is the page's theme (light here).
+  assert.ok(await page.$eval(frame, (f) => f.srcdoc.includes('.qc-ad-title{color:#111;')));
   // The frame reports its content's height.
   await page.waitForFunction((sel) => document.querySelector(sel).style.height !== '', frame);
   const reported = await page.$eval(frame, (f) => parseInt(f.style.height, 10));
@@ -328,6 +330,8 @@ test('sponsored card: one impression however often it is seen, heights only from
     await page.waitForTimeout(100);
   }
   assert.deepEqual(impressions, [imp.replace(/"/g, '%22')]);
+  // Redrawn with the list, the frame starts at the height it had.
+  assert.equal(await page.$eval('iframe.qc-ad-iframe', (f) => f.getAttribute('style')), `height:${reported}px`);
 
   // Feedback stays on the card; a click elsewhere on it opens its link.
   const ad = page.locator('.qc-ad-card');

@@ -1,7 +1,7 @@
 // The editor's and toolbar's small controls against a scripted service: the
-// share pop-over's two-click stop, the tag filter menu at the window's edge,
-// and dictation into the description.
-import { test, assert } from './support/fixtures.mjs';
+// share pop-over's two-click stop, the tag filter (its menu at the window's
+// edge, its choices and match mode), and dictation into the description.
+import { test, assert, until } from './support/fixtures.mjs';
 import { task, openTaskBoard } from './support/task-board.mjs';
 
 const OWNER_META = { agents: [], members: [], tags: [], team_role: 'owner' };
@@ -116,4 +116,38 @@ test('without speech recognition in the web view there is no dictation button', 
   await page.click('.task-card[data-task-id="A"]');
   await page.waitForSelector('#tasks-desc-improve');
   assert.equal(await page.$('#tasks-desc-mic'), null);
+});
+
+test('the tag filter: tags in the order chosen, the match mode, Clear, and no request for a mode without tags', async ({ open, page }) => {
+  const { board } = await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route) => {
+    if (route === '/app/tasks/meta') return { ...OWNER_META, tags: ['bug', 'docs', 'design'] };
+    return undefined;
+  });
+  const lists = () => board.requests.filter((r) => r.method === 'GET' && r.path.split('?')[0] === '/app/tasks').map((r) => r.path);
+  const label = () => page.textContent('#tasks-filter-tag .task-picker-trigger-label');
+  await until(() => lists().length > 0, 'the first list request');
+  await page.click('#tasks-filter-tag .task-picker-trigger');
+  const before = lists().length;
+
+  await page.click('#tasks-filter-tag [data-mode="all"]');
+  assert.equal(await page.textContent('.task-tagfilter-caption'), 'match all selected tags');
+  await page.waitForTimeout(100);
+  assert.equal(lists().length, before, 'a mode switch without tags reloaded the board');
+
+  await page.fill('#tasks-filter-tag-search', 'D');
+  assert.deepEqual(await page.$$eval('.task-tagfilter-option', (os) => os.map((o) => o.dataset.tag)), ['docs', 'design']);
+  await page.click('.task-tagfilter-option[data-tag="docs"]');
+  await page.fill('#tasks-filter-tag-search', '');
+  await page.click('.task-tagfilter-option[data-tag="bug"]');
+  assert.equal(await label(), '2 tags');
+  assert.ok(await page.isVisible('#tasks-clear-filters-btn'));
+  await until(() => lists().at(-1) === '/app/tasks?tags=docs%2Cbug&tagMatch=all&sort=updated_desc', 'that list request');
+
+  await page.click('#tasks-filter-tag [data-mode="any"]');
+  await until(() => lists().at(-1) === '/app/tasks?tags=docs%2Cbug&sort=updated_desc', 'that list request');
+  await page.click('.task-tagfilter-clear');
+  assert.equal(await label(), 'All tags');
+  await until(() => lists().at(-1) === '/app/tasks?sort=updated_desc', 'that list request');
+  assert.ok(await page.isVisible('#tasks-filter-tag.open'), 'a click inside the menu closed it');
+  assert.equal(await page.isVisible('#tasks-clear-filters-btn'), false);
 });

@@ -1,5 +1,5 @@
-// Where the cards keep what the user does to them. A card's own state (the
-// picks of a clarify card, a proposal's progress, typed edits) lives on its
+// Where the cards keep what the user does to them. A card's own state (a
+// proposal's progress, the typed edits of a runbook proposal) lives on its
 // object on the message record, which keeps its identity through the turn
 // core's copies of the record: the answer of a slow request lands on the
 // card it belongs to even when the list has changed meanwhile, and a

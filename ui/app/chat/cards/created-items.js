@@ -8,28 +8,30 @@ import { switchPanel } from '../../shell/panels.js';
 
 const idOf = (v) => (v === undefined || v === null ? '' : String(v));
 
+// One chip: open the item, or copy its id or link.
+function chipMarkup({ cls, icon, label, title, open, copy }) {
+  const titleAttr = title ? ` title="${escapeHtml(title)}"` : '';
+  return `<span class="${cls}"><button type="button" class="qc-chip-open" data-chip-id="${escapeHtml(open.id)}"${titleAttr} onclick="${open.call}(this.dataset.chipId)">`
+    + `<i class="bi ${icon}"></i> ${escapeHtml(label)}</button>`
+    + `<button type="button" class="qc-chip-copy" data-chip-copy="${escapeHtml(copy.text)}" title="${copy.label}" aria-label="${copy.label}" onclick="${copy.call}(this.dataset.chipCopy)"><i class="bi bi-clipboard"></i></button></span>`;
+}
+
+const chipRow = (list, chip) => (list.length ? `<div class="qc-created">${list.map(chip).join('')}</div>` : '');
+
 export function tasksCreatedMarkup(msg) {
-  const list = Array.isArray(msg.tasksCreated) ? msg.tasksCreated : [];
-  if (!list.length) return '';
-  return `<div class="qc-created">${list.map((t) => {
-    const id = escapeHtml(idOf(t?.id));
-    const title = t?.title ? ` title="${escapeHtml(t.title)}"` : '';
-    return `<span class="qc-task-chip"><button type="button" class="qc-chip-open" data-task-id="${id}"${title} onclick="quickChatOpenTask(this.dataset.taskId)">`
-      + `<i class="bi bi-check2-square"></i> View Task ${id}</button>`
-      + `<button type="button" class="qc-chip-copy" data-task-id="${id}" title="Copy task ID" aria-label="Copy task ID" onclick="quickChatCopyTaskId(this.dataset.taskId)"><i class="bi bi-clipboard"></i></button></span>`;
-  }).join('')}</div>`;
+  return chipRow(Array.isArray(msg.tasksCreated) ? msg.tasksCreated : [], (t) => chipMarkup({
+    cls: 'qc-task-chip', icon: 'bi-check2-square', label: `View Task ${idOf(t?.id)}`, title: t?.title,
+    open: { id: idOf(t?.id), call: 'quickChatOpenTask' },
+    copy: { text: idOf(t?.id), label: 'Copy task ID', call: 'quickChatCopyTaskId' },
+  }));
 }
 
 export function pagesCreatedMarkup(msg) {
-  const list = Array.isArray(msg.pagesCreated) ? msg.pagesCreated : [];
-  if (!list.length) return '';
-  return `<div class="qc-created">${list.map((p) => {
-    const id = escapeHtml(idOf(p?.id));
-    const title = p?.title ? ` title="${escapeHtml(p.title)}"` : '';
-    return `<span class="qc-page-chip"><button type="button" class="qc-chip-open" data-page-id="${id}"${title} onclick="quickChatOpenPage(this.dataset.pageId)">`
-      + `<i class="bi bi-file-earmark-text"></i> View Page ${escapeHtml(p?.slug || idOf(p?.id))}</button>`
-      + `<button type="button" class="qc-chip-copy" data-page-url="${escapeHtml(p?.url)}" title="Copy page link" aria-label="Copy page link" onclick="quickChatCopyPageLink(this.dataset.pageUrl)"><i class="bi bi-clipboard"></i></button></span>`;
-  }).join('')}</div>`;
+  return chipRow(Array.isArray(msg.pagesCreated) ? msg.pagesCreated : [], (p) => chipMarkup({
+    cls: 'qc-page-chip', icon: 'bi-file-earmark-text', label: `View Page ${p?.slug || idOf(p?.id)}`, title: p?.title,
+    open: { id: idOf(p?.id), call: 'quickChatOpenPage' },
+    copy: { text: idOf(p?.url), label: 'Copy page link', call: 'quickChatCopyPageLink' },
+  }));
 }
 
 export async function quickChatOpenTask(id) {

@@ -4,6 +4,7 @@
 import { adFrameHeight } from './text-rules.js';
 
 const fired = new Set(); // impression addresses already sent
+const heights = new Map(); // impression address -> the height its frame last reported
 let observer = null;
 let heightsBound = false;
 
@@ -35,9 +36,14 @@ function onMessage(event) {
   if (!data || typeof data !== 'object' || data.t !== 'qc-ad-height' || typeof data.id !== 'string') return;
   for (const frame of document.querySelectorAll('iframe.qc-ad-iframe')) {
     if (frame.contentWindow !== event.source || frame.getAttribute('data-qc-ad-iframe') !== data.id) continue;
-    frame.style.height = `${adFrameHeight(data.h)}px`;
+    const h = adFrameHeight(data.h);
+    heights.set(data.id, h);
+    frame.style.height = `${h}px`;
   }
 }
+
+// A redrawn frame starts at the height its card had, not the default one.
+export const knownFrameHeight = (id) => heights.get(id) ?? null;
 
 // After every redraw of the message list.
 export function sponsoredImpressions(list) {

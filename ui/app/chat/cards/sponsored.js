@@ -6,10 +6,16 @@ import { openExternalUrl } from '../../core/external.js';
 import { chatDialog } from '../upgrade-modal.js';
 import { adBodyMarkup, adFrameDocument, pageIsLight } from './sponsored-frame.js';
 import { failureText } from './card-state.js';
+import { knownFrameHeight } from './sponsored-impressions.js';
 
 // The frame may open the card's link in the browser, and run its own
 // height report in an opaque origin; nothing else.
 export const AD_FRAME_SANDBOX = 'allow-scripts allow-popups allow-popups-to-escape-sandbox';
+
+const frameHeight = (id) => {
+  const h = knownFrameHeight(id);
+  return h === null ? '' : ` style="height:${h}px"`;
+};
 
 const THUMBS_DOWN = '<i class="bi bi-hand-thumbs-down"></i>';
 
@@ -19,7 +25,7 @@ export function adMarkup(msg) {
   const attr = (v) => escapeHtml(typeof v === 'string' || typeof v === 'number' ? v : '');
   const body = ad.renderMode === 'inline'
     ? `<div class="qc-ad-body">${adBodyMarkup(ad)}</div>`
-    : `<iframe class="qc-ad-iframe" data-qc-ad-iframe="${attr(ad.impUrl)}" sandbox="${AD_FRAME_SANDBOX}" title="Sponsored"`
+    : `<iframe class="qc-ad-iframe" data-qc-ad-iframe="${attr(ad.impUrl)}" sandbox="${AD_FRAME_SANDBOX}" title="Sponsored"${frameHeight(ad.impUrl)}`
       + ` srcdoc="${escapeHtml(adFrameDocument(ad, pageIsLight()))}"></iframe>`;
   return `<div class="qc-ad-card" data-qc-ad-imp="${attr(ad.impUrl)}" data-qc-ad-session="${attr(ad.sessionId)}"`
     + ` data-qc-ad-provider="${attr(ad.provider || 'gravity')}" data-qc-ad-placement="${attr(ad.placementId)}" data-qc-ad-clickurl="${attr(ad.clickUrl)}"`

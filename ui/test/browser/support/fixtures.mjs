@@ -119,7 +119,8 @@ export const test = base.extend({
   open: async ({ page: firstPage, baseUrl }, use) => {
     await use(async (bridge, { page = firstPage, harness = false, clock = true, theme = null } = {}) => {
       await bridge.attach(page);
-      if (theme) await page.addInitScript((t) => localStorage.setItem('cv_theme', t), theme);
+      // Init scripts run in every frame; a sandboxed one has no storage.
+      if (theme) await page.addInitScript((t) => { try { localStorage.setItem('cv_theme', t); } catch { /* a sandboxed frame */ } }, theme);
       if (clock) await page.clock.install({ time: T0 });
       await page.goto(`${baseUrl}${harness ? '/harness/' : '/'}index.html`);
       return page;
