@@ -187,3 +187,72 @@ test('the tag filter: tags in the order chosen, the match mode, Clear, and no re
   assert.ok(await page.isVisible('#tasks-filter-tag.open'), 'a click inside the menu closed it');
   assert.equal(await page.isVisible('#tasks-clear-filters-btn'), false);
 });
+
+test('two quick letters in the search send one list request after 300 ms; a clear under a priority filter warns of every task and sends no filter', async ({ open, page }) => {
+  let cleared = null;
+  const { board } = await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route, body) => {
+    if (route === '/app/tasks/meta') return OWNER_META;
+    if (route === '/app/tasks/tags') return { tags: [] };
+    if (route === '/app/tasks/shares') return { shares: [] };
+    if (method === 'POST' && route === '/app/tasks/clear') { cleared = body; return { deleted: 3 }; }
+    return undefined;
+  });
+  const lists = () => board.requests.filter((r) => r.method === 'GET' && r.path.split('?')[0] === '/app/tasks').map((r) => r.path);
+  await until(() => lists().length > 0, 'the first list request');
+  const before = lists().length;
+  await page.type('#tasks-search-input', 'ab');
+  await page.clock.fastForward(299);
+  assert.equal(lists().length, before, 'the search reloaded before its 300 ms');
+  await page.clock.fastForward(1);
+  await until(() => lists().length === before + 1, 'the search reload');
+  assert.equal(lists().at(-1), '/app/tasks?q=ab&sort=updated_desc');
+  await page.fill('#tasks-search-input', '');
+  await page.clock.fastForward(300);
+
+  await page.click('#tasks-filter-priority .task-picker-trigger');
+  await page.click('#tasks-filter-priority .task-picker-option[data-value="high"]');
+  await page.click('button[aria-label="Task settings"]');
+  await page.click('#tasks-settings-overlay button:has-text("Clear tasks…")');
+  await page.waitForSelector('#modal-confirm:not(.hidden)');
+  assert.equal(await page.textContent('#modal-confirm-title'), 'Clear tasks?');
+  assert.equal(await page.textContent('#modal-confirm-msg'),
+    'No filters are set — this will delete EVERY task in your team. This cannot be undone. The priority (High) filter does not narrow a clear.');
+  await page.click('#modal-confirm-btn');
+  await until(async () => (await page.textContent('#modal-confirm-title')) === 'Tasks cleared', 'the answer');
+  assert.deepEqual(cleared, {});
+  assert.equal(await page.textContent('#modal-confirm-msg'), 'Deleted 3 task(s).');
+});
+
+test('a member sees tag counts without actions, no shared tasks and no share button; nothing about shares is asked', async ({ open, page }) => {
+  const { board } = await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route) => {
+    if (route === '/app/tasks/meta') return { ...OWNER_META, tags: ['bug'], team_role: 'member' };
+    if (route === '/app/tasks/tags') return { tags: [{ tag: 'bug', count: 1 }] };
+    return quiet(route);
+  });
+  await page.click('button[aria-label="Task settings"]');
+  await page.waitForSelector('#tasks-settings-tags .task-settings-row');
+  assert.equal(await page.textContent('#tasks-settings-tags .task-settings-row'), 'bug1 task');
+  assert.equal(await page.$('#tasks-settings-tags button'), null);
+  assert.equal(await page.isVisible('#tasks-settings-shares-section'), false);
+  await page.click('#tasks-settings-overlay button[aria-label="Close"]');
+  await page.click('.task-card[data-task-id="A"]');
+  await page.waitForSelector('#tasks-modal-refresh-btn');
+  assert.equal(await page.$('#tasks-modal-share-btn'), null);
+  assert.equal(board.requests.filter((r) => r.path.includes('share')).length, 0);
+});
+
+test('renaming a tag to itself or to spaces sends nothing; a new name is sent trimmed', async ({ open, page }) => {
+  const { board } = await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route) => {
+    if (route === '/app/tasks/meta') return { ...OWNER_META, tags: ['bug'] };
+    if (route === '/app/tasks/tags') return { tags: [{ tag: 'bug', count: 2 }] };
+    if (route === '/app/tasks/shares') return { shares: [] };
+    if (method === 'PUT' && route === '/app/tasks/tags/bug') return { ok: true };
+    return undefined;
+  });
+  const answers = ['bug', '   ', '  defect '];
+  page.on('dialog', (d) => d.accept(answers.shift()));
+  await page.click('button[aria-label="Task settings"]');
+  for (let i = 0; i < 3; i++) await page.click('button[aria-label="Rename tag bug"]');
+  await until(() => board.requests.some((r) => r.method === 'PUT'), 'the rename');
+  assert.deepEqual(board.requests.filter((r) => r.method === 'PUT').map((r) => [r.path, r.body]), [['/app/tasks/tags/bug', { to: 'defect' }]]);
+});
