@@ -3,7 +3,8 @@ program against the stand-in (kept in e2e/artifacts/screenshots): the
 toolbar's menus (tag filter, sort, assignee filter), the export and settings
 dialogs, the editor with every section open, the share pop-over, the
 comments, the attach picker and the removal question, and a new task with a
-suggested tag and a staged file (also under the unsaved-changes question). Before each shot the scene is checked for what must show in it."""
+suggested tag and a staged file (also under the unsaved-changes question), and
+the locked editor of a running task, expanded. Before each shot the scene is checked for what must show in it."""
 from harness import http, wait_until
 from screens import THEMES, click, keep_screenshot, sign_in, use_theme, wait_screen
 
@@ -235,6 +236,24 @@ def press(p, selector):
                      "e.scrollIntoView({block: 'center'}); e.click(); return true;", selector), "no %s" % selector
 
 
+def running_task(d):
+    """The assistant at work on a task made for the scene: the editor locked
+    under its banner, expanded to the whole window. The task goes again
+    after the shot."""
+    def show(p):
+        made = http("POST", d.service_url + "/__fake/tasks",
+                    {"title": "Summarise the support inbox", "status": "doing", "assignee_builtin": True,
+                     "builtin_run_state": "running", "builtin_model": "anthropic/claude-sonnet-4",
+                     "description": "Group this week's tickets by product area."})["task"]
+        wait_shown(p, '.task-card[data-task-id="%s"] .task-warmup-running' % made["id"], "the running card")
+        click(p, '.task-card[data-task-id="%s"] .task-card-title' % made["id"])
+        wait_shown(p, ".task-lock-banner", "the lock banner")
+        press(p, "#tasks-modal-expand-btn")
+        wait_shown(p, ".task-modal.task-modal-expanded", "the expanded editor")
+        return lambda: request(p, "DELETE", "/app/tasks/" + made["id"])
+    return show
+
+
 def reset(p):
     """Back to the bare board: the questions answered with their way out,
     every dialog of the feature closed, the filters cleared, no menu open."""
@@ -268,6 +287,7 @@ def test_screenshots_of_the_toolbar_menus_the_editor_sharing_and_comments(deskto
         ("task-attach-removal", removal_confirm(task_id)),
         ("task-editor-new", new_task),
         ("task-editor-unsaved", unsaved_question),
+        ("task-editor-running-expanded", running_task(d)),
     ]
     # One page load per theme, the scenes one after the other on it: a
     # reload per scene would leave the earlier page's event streams open.
@@ -277,8 +297,10 @@ def test_screenshots_of_the_toolbar_menus_the_editor_sharing_and_comments(deskto
         still(p)
         for name, show in scenes:
             reset(p)
-            show(p)
+            after = show(p)
             shots[name, theme] = keep_screenshot(p, "%s-%s" % (name, theme), lambda shot: True)
+            if after:
+                after()
     # Dictation is offered exactly when the web view has speech recognition.
     offered = p.execute("return !!(window.SpeechRecognition || window.webkitSpeechRecognition)")
     assert p.execute("return !!document.getElementById('tasks-desc-mic')") == offered, offered

@@ -40,6 +40,42 @@ test('"Stop sharing" takes two clicks within 3 s; a first click is forgotten aft
   assert.equal(await page.$eval('#tasks-modal-share-btn', (b) => b.classList.contains('task-share-active')), false);
 });
 
+test('creating a public link: a failure is told in the pop-over and the button comes back; an option change saves both options', async ({ open, page }) => {
+  const plain = task('A', 'todo', 1);
+  let creates = 0;
+  const { board } = await openTaskBoard(open, page, [plain], (method, route, body) => {
+    if (route === '/app/tasks/meta') return OWNER_META;
+    if (method === 'POST' && route === '/app/tasks/A/share') {
+      creates += 1;
+      if (creates === 1) return { status: 503, json: { error: 'Sharing is paused' } };
+      return { task: { ...plain, is_public: true, share_token: 'tok-2', share_show_comments: body.show_comments, share_show_assignee: body.show_assignee } };
+    }
+    return quiet(route);
+  });
+  await page.click('.task-card[data-task-id="A"]');
+  await page.click('#tasks-modal-share-btn');
+  await page.check('#tasks-share-comments');
+  await page.click('#tasks-share-create');
+  await page.waitForSelector('#tasks-share-error:not(.hidden)');
+  assert.equal(await page.textContent('#tasks-share-error'), 'Sharing is paused');
+  assert.equal(await page.textContent('#tasks-share-create'), 'Create public link');
+  assert.equal(await page.isEnabled('#tasks-share-create'), true);
+
+  await page.click('#tasks-share-create');
+  await page.waitForSelector('#tasks-share-url');
+  assert.match(await page.getAttribute('#tasks-modal-share-btn', 'class'), /task-share-active/);
+  await page.$eval('#tasks-share-url', (e) => { e.dataset.kept = '1'; });
+  await page.check('#tasks-share-assignee');
+  await until(() => creates === 3, 'the option change');
+  const posts = board.requests.filter((r) => r.method === 'POST' && r.path === '/app/tasks/A/share').map((r) => r.body);
+  assert.deepEqual(posts, [
+    { show_comments: true, show_assignee: false },
+    { show_comments: true, show_assignee: false },
+    { show_comments: true, show_assignee: true },
+  ]);
+  assert.equal(await page.getAttribute('#tasks-share-url', 'data-kept'), '1', 'the option change redrew the pop-over');
+});
+
 test('the tag filter menu opens inside the window, to the left when the trigger is near the right edge', async ({ open, page }) => {
   const tags = Array.from({ length: 30 }, (_, i) => `tag-${String(i).padStart(2, '0')}`);
   await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route) => {
@@ -150,4 +186,73 @@ test('the tag filter: tags in the order chosen, the match mode, Clear, and no re
   await until(() => lists().at(-1) === '/app/tasks?sort=updated_desc', 'that list request');
   assert.ok(await page.isVisible('#tasks-filter-tag.open'), 'a click inside the menu closed it');
   assert.equal(await page.isVisible('#tasks-clear-filters-btn'), false);
+});
+
+test('two quick letters in the search send one list request after 300 ms; a clear under a priority filter warns of every task and sends no filter', async ({ open, page }) => {
+  let cleared = null;
+  const { board } = await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route, body) => {
+    if (route === '/app/tasks/meta') return OWNER_META;
+    if (route === '/app/tasks/tags') return { tags: [] };
+    if (route === '/app/tasks/shares') return { shares: [] };
+    if (method === 'POST' && route === '/app/tasks/clear') { cleared = body; return { deleted: 3 }; }
+    return undefined;
+  });
+  const lists = () => board.requests.filter((r) => r.method === 'GET' && r.path.split('?')[0] === '/app/tasks').map((r) => r.path);
+  await until(() => lists().length > 0, 'the first list request');
+  const before = lists().length;
+  await page.type('#tasks-search-input', 'ab');
+  await page.clock.fastForward(299);
+  assert.equal(lists().length, before, 'the search reloaded before its 300 ms');
+  await page.clock.fastForward(1);
+  await until(() => lists().length === before + 1, 'the search reload');
+  assert.equal(lists().at(-1), '/app/tasks?q=ab&sort=updated_desc');
+  await page.fill('#tasks-search-input', '');
+  await page.clock.fastForward(300);
+
+  await page.click('#tasks-filter-priority .task-picker-trigger');
+  await page.click('#tasks-filter-priority .task-picker-option[data-value="high"]');
+  await page.click('button[aria-label="Task settings"]');
+  await page.click('#tasks-settings-overlay button:has-text("Clear tasks…")');
+  await page.waitForSelector('#modal-confirm:not(.hidden)');
+  assert.equal(await page.textContent('#modal-confirm-title'), 'Clear tasks?');
+  assert.equal(await page.textContent('#modal-confirm-msg'),
+    'No filters are set — this will delete EVERY task in your team. This cannot be undone. The priority (High) filter does not narrow a clear.');
+  await page.click('#modal-confirm-btn');
+  await until(async () => (await page.textContent('#modal-confirm-title')) === 'Tasks cleared', 'the answer');
+  assert.deepEqual(cleared, {});
+  assert.equal(await page.textContent('#modal-confirm-msg'), 'Deleted 3 task(s).');
+});
+
+test('a member sees tag counts without actions, no shared tasks and no share button; nothing about shares is asked', async ({ open, page }) => {
+  const { board } = await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route) => {
+    if (route === '/app/tasks/meta') return { ...OWNER_META, tags: ['bug'], team_role: 'member' };
+    if (route === '/app/tasks/tags') return { tags: [{ tag: 'bug', count: 1 }] };
+    return quiet(route);
+  });
+  await page.click('button[aria-label="Task settings"]');
+  await page.waitForSelector('#tasks-settings-tags .task-settings-row');
+  assert.equal(await page.textContent('#tasks-settings-tags .task-settings-row'), 'bug1 task');
+  assert.equal(await page.$('#tasks-settings-tags button'), null);
+  assert.equal(await page.isVisible('#tasks-settings-shares-section'), false);
+  await page.click('#tasks-settings-overlay button[aria-label="Close"]');
+  await page.click('.task-card[data-task-id="A"]');
+  await page.waitForSelector('#tasks-modal-refresh-btn');
+  assert.equal(await page.$('#tasks-modal-share-btn'), null);
+  assert.equal(board.requests.filter((r) => r.path.includes('share')).length, 0);
+});
+
+test('renaming a tag to itself or to spaces sends nothing; a new name is sent trimmed', async ({ open, page }) => {
+  const { board } = await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route) => {
+    if (route === '/app/tasks/meta') return { ...OWNER_META, tags: ['bug'] };
+    if (route === '/app/tasks/tags') return { tags: [{ tag: 'bug', count: 2 }] };
+    if (route === '/app/tasks/shares') return { shares: [] };
+    if (method === 'PUT' && route === '/app/tasks/tags/bug') return { ok: true };
+    return undefined;
+  });
+  const answers = ['bug', '   ', '  defect '];
+  page.on('dialog', (d) => d.accept(answers.shift()));
+  await page.click('button[aria-label="Task settings"]');
+  for (let i = 0; i < 3; i++) await page.click('button[aria-label="Rename tag bug"]');
+  await until(() => board.requests.some((r) => r.method === 'PUT'), 'the rename');
+  assert.deepEqual(board.requests.filter((r) => r.method === 'PUT').map((r) => [r.path, r.body]), [['/app/tasks/tags/bug', { to: 'defect' }]]);
 });

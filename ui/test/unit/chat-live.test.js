@@ -7,6 +7,8 @@ import {
   defaultCustomExpiry, localDateTimeField, customExpiryIso, splitResourceKey, appSuggestions, resourceSuggestions, mentionSearchPath,
 } from '../../app/chat/live-core.js';
 import { startOrStopLive, stopLive, onQuickChatLiveEvent, liveNextDelayMs } from '../../app/chat/live-stream.js';
+import { liveToggleLook } from '../../app/chat/live-toggle.js';
+import { placeMenu } from '../../app/chat/share-dropdowns.js';
 
 const user = (content, extra = {}) => ({ role: 'user', content, ...extra });
 const reply = (content, extra = {}) => ({ role: 'assistant', content, ...extra });
@@ -141,6 +143,25 @@ describe('share settings', () => {
     expect(resourceSuggestions([{ type: 'task', id: 1 }, { type: 'page', id: 1 }], [{ type: 'task', id: 1 }])).toEqual([{ type: 'page', id: 1 }]);
     expect(mentionSearchPath(' a&b ')).toBe('/app/quick-chat/mentions?types=task,page,file,stash&q=a%26b');
     expect(mentionSearchPath('')).toBe('/app/quick-chat/mentions?types=task,page,file,stash');
+  });
+});
+
+describe('the toggle and the drop-downs', () => {
+  it.each([
+    [{ is_public: false }, true, 'bi-lock', 'Share as a live link (currently private)'],
+    [{ is_public: true }, false, 'bi-broadcast', 'Live — manage sharing'],
+    [{ is_public: true }, true, 'bi-arrow-repeat', 'Live — reconnecting…'],
+  ])('share %j, reconnecting %s: %s', (share, reconnecting, icon, title) => {
+    expect(liveToggleLook(share, reconnecting)).toMatchObject({ icon, title, live: share.is_public });
+  });
+
+  const button = (top) => ({ left: 40, width: 150, top, bottom: top + 30 });
+  it.each([
+    ['room below', button(100), 220, 800, 134],
+    ['too little room below, more above: above', button(650), 220, 800, 426],
+    ['too little room either way, less above: below', button(150), 700, 800, 184],
+  ])('%s', (_, rect, height, viewport, top) => {
+    expect(placeMenu(rect, height, viewport)).toEqual({ left: 40, minWidth: 150, top });
   });
 });
 
