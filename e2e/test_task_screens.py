@@ -4,7 +4,8 @@ toolbar's menus (tag filter, sort, assignee filter), the export and settings
 dialogs, the editor with every section open, the share pop-over, the
 comments, the attach picker and the removal question, and a new task with a
 suggested tag and a staged file (also under the unsaved-changes question), and
-the locked editor of a running task, expanded. Before each shot the scene is checked for what must show in it."""
+the locked editor of a running task, expanded; a picker at the bottom of the
+editor opening upwards. Before each shot the scene is checked for what must show in it."""
 from harness import http, wait_until
 from screens import THEMES, click, keep_screenshot, sign_in, use_theme, wait_screen
 
@@ -87,7 +88,7 @@ def open_board(p):
     # A drawing of the board sets its horizontal scroll (the Later column's
     # peek, or the scroll kept over a redraw); the scroll event comes a frame
     # later and closes any menu open by then, so menus open only after it.
-    p.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
+    frame(p)
 
 
 def still(p):
@@ -236,6 +237,31 @@ def press(p, selector):
                      "e.scrollIntoView({block: 'center'}); e.click(); return true;", selector), "no %s" % selector
 
 
+def frame(p):
+    p.execute_async("requestAnimationFrame(() => requestAnimationFrame(() => done()))")
+
+
+def repeat_menu_upwards(p):
+    """A new task for an agent with the schedule open and its Repeat picker
+    at the bottom of the dialog: the menu opens upwards, over the fields."""
+    click(p, ".task-new-btn")
+    # The title takes the focus a moment after opening (scrolling the body
+    # back to it); the scene scrolls only after that.
+    wait_until(lambda: p.execute("return document.activeElement?.id") == "tasks-edit-title", 5,
+               message="the title's focus")
+    press(p, "#tasks-edit-assignee .task-picker-trigger")
+    press(p, '#tasks-edit-assignee .task-picker-option[data-value="agent:agent-1"]')
+    press(p, "#tasks-addl-toggle")
+    press(p, "#tasks-sched-toggle")
+    p.execute("document.getElementById('tasks-sched-kind').scrollIntoView({block: 'end'})")
+    frame(p)
+    p.execute("document.querySelector('#tasks-sched-kind .task-picker-trigger').click()")
+    above = p.execute("const t = document.querySelector('#tasks-sched-kind .task-picker-trigger').getBoundingClientRect();"
+                      "const m = document.querySelector('#tasks-sched-kind .task-picker-menu').getBoundingClientRect();"
+                      "return t.bottom <= innerHeight && m.height > 100 && m.top >= 0 && m.bottom <= t.top;")
+    assert above, "the Repeat menu did not open whole above its trigger"
+
+
 def running_task(d):
     """The assistant at work on a task made for the scene: the editor locked
     under its banner, expanded to the whole window. The task goes again
@@ -288,6 +314,7 @@ def test_screenshots_of_the_toolbar_menus_the_editor_sharing_and_comments(deskto
         ("task-editor-new", new_task),
         ("task-editor-unsaved", unsaved_question),
         ("task-editor-running-expanded", running_task(d)),
+        ("task-editor-repeat-menu", repeat_menu_upwards),
     ]
     # One page load per theme, the scenes one after the other on it: a
     # reload per scene would leave the earlier page's event streams open.

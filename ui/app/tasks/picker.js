@@ -56,18 +56,21 @@ export function closeAllPickers(exceptId = null) {
   }
 }
 
-// Inside an editor body the menu is laid over everything (fixed), opening
-// upwards when there is no room below.
+// Inside an editor or dialog body (which scrolls, and would clip the menu)
+// the menu is laid over everything (fixed), opening upwards when there is no
+// room below.
 function placeInEditor(picker, trigger) {
   const menu = picker.querySelector('.task-picker-menu');
-  if (!menu || !picker.closest('.task-modal-body')) return;
+  if (!menu || !picker.closest('.task-modal-body, .task-dialog-body')) return;
   const r = trigger.getBoundingClientRect();
   menu.style.position = 'fixed';
   menu.style.left = `${r.left}px`;
   menu.style.minWidth = `${r.width}px`;
   menu.style.zIndex = '10010';
   if (r.bottom + MENU_ROOM > window.innerHeight && r.top > MENU_ROOM) {
-    menu.style.top = '';
+    // "auto", not "": the style sheet's own top would hold the menu's top
+    // below the trigger and squeeze it to nothing between top and bottom.
+    menu.style.top = 'auto';
     menu.style.bottom = `${window.innerHeight - r.top + 4}px`;
   } else {
     menu.style.bottom = '';

@@ -256,3 +256,14 @@ test('renaming a tag to itself or to spaces sends nothing; a new name is sent tr
   await until(() => board.requests.some((r) => r.method === 'PUT'), 'the rename');
   assert.deepEqual(board.requests.filter((r) => r.method === 'PUT').map((r) => [r.path, r.body]), [['/app/tasks/tags/bug', { to: 'defect' }]]);
 });
+
+test('an editor picker without room below opens upwards, whole and inside the window', async ({ open, page }) => {
+  await page.setViewportSize({ width: 1100, height: 520 });
+  await openTaskBoard(open, page, [task('A', 'todo', 1)], (method, route) => quiet(route));
+  await page.click('.task-new-btn');
+  await page.click('#tasks-edit-assignee .task-picker-trigger');
+  const [trigger, menu] = await page.$$eval(['#tasks-edit-assignee .task-picker-trigger', '#tasks-edit-assignee .task-picker-menu'].join(','),
+    (els) => els.map((e) => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, height: r.height }; }));
+  assert.ok(trigger.bottom + 284 > 520, `the trigger at ${trigger.bottom} leaves room below; the window is too tall for this case`);
+  assert.ok(menu.height > 60 && menu.top >= 0 && menu.bottom <= trigger.top, `menu ${JSON.stringify(menu)} over trigger ${JSON.stringify(trigger)}`);
+});
