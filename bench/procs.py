@@ -39,24 +39,35 @@ def command_name(pid):
         return ""
 
 
-def memory_mib(root_pid):
-    """{"pss": ..., "uss": ...} in MiB, summed over the tree. USS is the
-    private memory (what would be freed if the tree ended); PSS adds each
-    process's share of what it maps together with others, so it moves with
-    whatever else the machine runs."""
+def _memory_kb(pid):
     pss = uss = 0
-    for pid in process_tree(root_pid):
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                for line in f:
-                    key, _, rest = line.partition(":")
-                    if key == "Pss":
-                        pss += int(rest.split()[0])
-                    elif key in ("Private_Clean", "Private_Dirty"):
-                        uss += int(rest.split()[0])
-        except OSError:
-            pass
-    return {"pss": pss / 1024.0, "uss": uss / 1024.0}
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                key, _, rest = line.partition(":")
+                if key == "Pss":
+                    pss += int(rest.split()[0])
+                elif key in ("Private_Clean", "Private_Dirty"):
+                    uss += int(rest.split()[0])
+    except OSError:
+        pass
+    return pss, uss
+
+
+def memory_mib(root_pid):
+    """{"pss": ..., "uss": ..., "by_process": {name: {"pss", "uss"}}} in MiB,
+    summed over the tree. USS is the private memory (what would be freed if
+    the tree ended); PSS adds each process's share of what it maps together
+    with others, so it moves with whatever else the machine runs."""
+    out = {"pss": 0.0, "uss": 0.0, "by_process": {}}
+    for pid in sorted(process_tree(root_pid)):
+        pss, uss = (v / 1024.0 for v in _memory_kb(pid))
+        out["pss"] += pss
+        out["uss"] += uss
+        one = out["by_process"].setdefault(command_name(pid), {"pss": 0.0, "uss": 0.0})
+        one["pss"] += pss
+        one["uss"] += uss
+    return out
 
 
 def cpu_seconds(pid):

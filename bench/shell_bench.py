@@ -1,24 +1,25 @@
 #!/usr/bin/env python3
-"""Benchmarks of the desktop shell, each beside WebKitGTK's MiniBrowser
-showing the same built page in the same run:
+"""Start-up and memory of the desktop shell, beside WebKitGTK's MiniBrowser
+showing the same built page in the same run. Both are started alike: with
+--automation, an inspector server (WEBKIT_INSPECTOR_SERVER) and a WebDriver
+session attached, which is how the page's figures are read on both sides.
 
   start-up   process start to the page's first contentful paint
-  memory     PSS summed over the program and every process it started
-             (WebKit's web, network and GPU processes), once the page is idle
-  bridge     sequential get_app_info round trips per second, timed in the page;
-             the reference is MiniBrowser's sequential fetch() round trips to
-             a keep-alive HTTP server on 127.0.0.1 (the nearest way out of its
-             page and back), so that ratio is only a yardstick
+  memory     PSS and USS (private memory) summed over the process and every
+             process it started (WebKit's web, network and GPU processes),
+             --idle seconds after the page is ready: the program on its first
+             screen and again signed in on the app screen, MiniBrowser on
+             the page's first screen (without a bridge it goes no further)
 
-Usage: bench/shell_bench.py [--runs N] [--idle S] [--calls N]
+Usage: bench/shell_bench.py [--runs N] [--idle S]
 Writes bench/results/shell-<time>.json and prints a table with ratios.
 """
 import argparse
+import functools
 import http.server
 import json
 import os
 import statistics
-import subprocess
 import sys
 import threading
 import time
@@ -29,26 +30,14 @@ sys.path.insert(0, os.path.join(ROOT, "e2e"))
 sys.path.insert(0, HERE)
 
 import harness  # noqa: E402
-from harness import Program, desktop_session, wait_until  # noqa: E402
+from harness import desktop_session  # noqa: E402
 from procs import memory_mib  # noqa: E402
+from signin_helpers import sign_in  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 
-REPORTER = """<script>
-new PerformanceObserver((list) => {
-  for (const e of list.getEntries())
-    if (e.name === 'first-contentful-paint')
-      fetch('/__bench/paint', {method: 'POST', body: String(performance.timeOrigin + e.startTime)});
-}).observe({type: 'paint', buffered: true});
-if (location.search.includes('rt=')) window.addEventListener('load', async () => {
-  const n = Number(new URLSearchParams(location.search).get('rt'));
-  await new Promise((r) => setTimeout(r, 1000));
-  const t0 = performance.now();
-  for (let i = 0; i < n; i++) await (await fetch('/__bench/ping')).text();
-  const secs = (performance.now() - t0) / 1000;
-  fetch('/__bench/rate', {method: 'POST', body: String(n / secs)});
-});
-</script>"""
+FIRST_PAINT = ("const e = performance.getEntriesByType('paint').find(x => x.name === "
+               "'first-contentful-paint'); return e ? performance.timeOrigin + e.startTime : null")
 
 
 def page_dir():
@@ -57,50 +46,17 @@ def page_dir():
 
 
 class PageServer:
-    """Serves the built page to MiniBrowser, with a reporting script added."""
+    """Serves the built page to MiniBrowser."""
 
     def __init__(self):
-        self.paint = None
-        self.rate = None
-        root = page_dir()
-        outer = self
-
         class Handler(http.server.SimpleHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
-            disable_nagle_algorithm = True
-
-            def __init__(self, *a, **kw):
-                super().__init__(*a, directory=root, **kw)
 
             def log_message(self, *a):
                 pass
 
-            def do_GET(self):
-                if self.path.startswith("/__bench/ping"):
-                    self._send(b"pong", "text/plain")
-                elif self.path.split("?")[0] in ("/", "/index.html"):
-                    with open(os.path.join(root, "index.html"), "rb") as f:
-                        html = f.read().replace(b"<head>", b"<head>" + REPORTER.encode(), 1)
-                    self._send(html, "text/html; charset=utf-8")
-                else:
-                    super().do_GET()
-
-            def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", "0"))).decode()
-                if self.path == "/__bench/paint":
-                    outer.paint = float(body) / 1000.0
-                elif self.path == "/__bench/rate":
-                    outer.rate = float(body)
-                self._send(b"", "text/plain")
-
-            def _send(self, data, ctype):
-                self.send_response(200)
-                self.send_header("Content-Type", ctype)
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
-
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        handler = functools.partial(Handler, directory=page_dir())
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
@@ -108,103 +64,98 @@ class PageServer:
         self.httpd.shutdown()
 
 
-def pss_mib(root_pid):
-    return memory_mib(root_pid)["pss"]
+def first_paint(p):
+    paint = p.execute(FIRST_PAINT)
+    return paint / 1000.0 - p.started if paint else None
 
 
-def run_program(desktop, idle):
-    p = Program(desktop, [], True)
-    desktop.programs.append(p)
-    start = p.started
-    p.wait_log("Corvane Desktop ready", 30)
-    time.sleep(max(0.0, start + idle - time.time()))
-    memory = pss_mib(p.proc.pid)
-    p.connect()
-    paint = p.execute("const e = performance.getEntriesByType('paint').find(x => x.name === "
-                      "'first-contentful-paint'); return e ? performance.timeOrigin + e.startTime : null")
-    p.close()
-    desktop.programs.remove(p)
-    return (paint / 1000.0 - start) if paint else None, memory
-
-
-def run_minibrowser(desktop, server, idle):
-    server.paint = None
-    env = dict(desktop.env)
-    start = time.time()
-    proc = subprocess.Popen([MINIBROWSER, server.url + "/index.html"], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
+def run_program(d, idle):
+    p = d.launch()
     try:
-        wait_until(lambda: server.paint is not None, 30, message="MiniBrowser's first paint")
-        time.sleep(max(0.0, start + idle - time.time()))
-        memory = pss_mib(proc.pid)
-        return server.paint - start, memory
+        out = {"startup_s": first_paint(p)}
+        time.sleep(idle)
+        out["first_screen"] = memory_mib(p.proc.pid)
+        sign_in(d, p)
+        time.sleep(idle)
+        out["signed_in"] = memory_mib(p.proc.pid)
+        return out
     finally:
-        os.killpg(proc.pid, 15)
-        proc.wait(10)
+        p.close()
+        d.programs.remove(p)
 
 
-def bridge_rate(desktop, calls):
-    p = desktop.launch()
-    p.execute_async("setTimeout(done, 1000)")
-    rate = p.execute_async("""
-      const handler = window.webkit.messageHandlers.corvane;
-      (async () => {
-        const t0 = performance.now();
-        for (let i = 0; i < arguments[0]; i++) await handler.postMessage({cmd: 'get_app_info', args: {}});
-        done(arguments[0] / ((performance.now() - t0) / 1000));
-      })();""", calls)
-    p.close()
-    desktop.programs.remove(p)
-    return rate
+def keep_only_page(p, url):
+    """MiniBrowser gives a WebDriver session a new blank view of its own;
+    closing it leaves the one showing the page, driven as the program's is."""
+    page = None
+    for handle in p.driver.window_handles:
+        p.driver.switch_to.window(handle)
+        if p.execute("return location.href").startswith(url):
+            page = handle
+        else:
+            p.driver.close()
+    if page is None:
+        raise RuntimeError("MiniBrowser shows no view of " + url)
+    p.driver.switch_to.window(page)
 
 
-def fetch_rate(desktop, server, calls):
-    server.rate = None
-    proc = subprocess.Popen([MINIBROWSER, "%s/index.html?rt=%d" % (server.url, calls)], env=desktop.env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+def run_minibrowser(d, server, idle):
+    url = server.url + "/index.html"
+    p = d.launch(args=[url], wait_ready=False, command=[MINIBROWSER])
     try:
-        wait_until(lambda: server.rate is not None, 120, message="MiniBrowser's fetch loop")
-        return server.rate
+        keep_only_page(p, url)
+        out = {"startup_s": first_paint(p)}
+        time.sleep(idle)
+        out["first_screen"] = memory_mib(p.proc.pid)
+        return out
     finally:
-        os.killpg(proc.pid, 15)
-        proc.wait(10)
+        p.close()
+        d.programs.remove(p)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--idle", type=float, default=5.0, help="seconds after start when memory is read")
-    ap.add_argument("--calls", type=int, default=2000)
+    ap.add_argument("--idle", type=float, default=5.0, help="seconds after the page is ready when memory is read")
     args = ap.parse_args()
     for tool in (harness.PROGRAM, MINIBROWSER):
         if not os.access(tool, os.X_OK):
             sys.exit("missing " + tool)
 
-    results = {"page": page_dir(), "runs": args.runs, "program": [], "minibrowser": []}
+    results = {"page": page_dir(), "runs": args.runs, "idle_s": args.idle, "program": [], "minibrowser": []}
     server = PageServer()
     try:
         with desktop_session("bench") as d:
-            for _ in range(args.runs):
-                results["program"].append(dict(zip(("startup_s", "pss_mib"), run_program(d, args.idle))))
-                results["minibrowser"].append(dict(zip(("startup_s", "pss_mib"), run_minibrowser(d, server,
-                                                                                                args.idle))))
-            results["bridge_calls_per_s"] = bridge_rate(d, args.calls)
-            results["minibrowser_fetch_per_s"] = fetch_rate(d, server, args.calls)
+            for i in range(args.runs):
+                results["program"].append(run_program(d, args.idle))
+                results["minibrowser"].append(run_minibrowser(d, server, args.idle))
+                print("run %d: program %s, MiniBrowser %s" % (i + 1, json.dumps(results["program"][-1]),
+                                                              json.dumps(results["minibrowser"][-1])), flush=True)
     finally:
         server.close()
 
-    def med(side, key):
-        values = [r[key] for r in results[side] if r[key] is not None]
+    def med(side, *keys):
+        values = []
+        for r in results[side]:
+            v = r
+            for k in keys:
+                v = v[k]
+            if v is not None:
+                values.append(v)
         return statistics.median(values) if values else float("nan")
 
+    mb_pss, mb_uss = med("minibrowser", "first_screen", "pss"), med("minibrowser", "first_screen", "uss")
     rows = [
         ("start-up to first paint (s)", med("program", "startup_s"), med("minibrowser", "startup_s")),
-        ("memory, PSS of all processes (MiB)", med("program", "pss_mib"), med("minibrowser", "pss_mib")),
-        ("round trips per second", results["bridge_calls_per_s"], results["minibrowser_fetch_per_s"]),
+        ("PSS, first screen (MiB)", med("program", "first_screen", "pss"), mb_pss),
+        ("USS, first screen (MiB)", med("program", "first_screen", "uss"), mb_uss),
+        ("PSS, program signed in (MiB)", med("program", "signed_in", "pss"), mb_pss),
+        ("USS, program signed in (MiB)", med("program", "signed_in", "uss"), mb_uss),
     ]
-    print("%-38s %12s %12s %8s" % ("median of %d runs" % args.runs, "corvane", "MiniBrowser", "ratio"))
+    print("\nmedian of %d runs, memory %.0f s after the page is ready" % (args.runs, args.idle))
+    print("| | corvane | MiniBrowser | ratio |\n|---|---|---|---|")
     for name, ours, ref in rows:
-        print("%-38s %12.3f %12.3f %8.2f" % (name, ours, ref, ours / ref if ref else float("nan")))
+        print("| %s | %.3f | %.3f | %.2f |" % (name, ours, ref, ours / ref if ref else float("nan")))
     out_dir = os.path.join(HERE, "results")
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, time.strftime("shell-%Y%m%d-%H%M%S.json"))

@@ -61,6 +61,18 @@ std::string c_string(const std::string& s) {
   return out + "\"";
 }
 
+// A font's name without the hash the page's build adds ("-" and 8 characters).
+std::string font_stem(const fs::path& p) {
+  std::string name = p.stem().string();
+  if (name.size() > 9 && name[name.size() - 9] == '-') name.resize(name.size() - 9);
+  return p.parent_path().string() + "/" + name;
+}
+
+bool is_font_fallback(const fs::path& p) {
+  std::string ext = p.extension().string();
+  return ext == ".woff" || ext == ".ttf";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +85,16 @@ int main(int argc, char** argv) {
   for (const auto& e : fs::recursive_directory_iterator(root))
     if (e.is_regular_file()) files.push_back(e.path());
   std::sort(files.begin(), files.end());
+  // The page's font faces list a .woff2 before their .woff and .ttf copies,
+  // and the web view reads .woff2, so those copies are never asked for (a
+  // face whose .woff2 failed would fall back to them, and miss: the next
+  // face in its list is tried). They are left out.
+  std::vector<std::string> woff2;
+  for (const fs::path& f : files)
+    if (f.extension() == ".woff2") woff2.push_back(font_stem(f));
+  std::erase_if(files, [&](const fs::path& f) {
+    return is_font_fallback(f) && std::find(woff2.begin(), woff2.end(), font_stem(f)) != woff2.end();
+  });
 
   std::string blob;
   std::ostringstream table;

@@ -18,8 +18,13 @@ std::string top_frame_script(const std::string& token) {
   Object.defineProperty(window, Symbol('corvane-bridge'), { value: handler });
   Object.defineProperty(handler, 'postMessage', {
     value: function postMessage(message) {
-      // The answer is the envelope's JSON text.
-      return post({ t: token, m: message }).then((text) => {
+      // The message crosses as its JSON text, written here by the page's
+      // own engine: WebKit copies a string across, and the native side reads
+      // it, far faster than an object tree. The answer is the envelope's
+      // JSON text.
+      let text;
+      try { text = JSON.stringify({ t: token, m: message }); } catch (e) { return Promise.reject(String(e)); }
+      return post(text).then((text) => {
         let r = null;
         try { r = JSON.parse(text); } catch (e) {}
         return r && r.ok === true ? r.value : Promise.reject(r && typeof r.error === 'string' ? r.error : 'No answer');

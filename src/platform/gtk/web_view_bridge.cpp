@@ -48,7 +48,9 @@ void GtkShell::Impl::connect_bridge() {
 }
 
 void GtkShell::Impl::receive_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-  GText text(jsc_value_to_json(value, 0));
+  // The top frame's wrapper sends the message's JSON text; anything else
+  // (a frame without the wrapper) is written as JSON here, and refused.
+  GText text(jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0));
   const char* uri = webkit_web_view_get_uri(view);
   // The reply and its context are held until the answer, which may come
   // from a worker thread; they are let go on the main thread.

@@ -60,20 +60,26 @@ export function renderPanel() {
 export async function loadPanel({ quiet = false } = {}) {
   const host = root();
   if (!quiet && host) host.innerHTML = '<p class="text-muted">Loading inboxes…</p>';
-  try {
-    const data = await runbooksRequest('GET', '/app/runbooks');
+  // The runbooks (for the trigger menus) and the inboxes do not depend on
+  // each other: both are asked for at once.
+  const [runbooks, inboxes] = await Promise.allSettled([
+    runbooksRequest('GET', '/app/runbooks'),
+    mailboxesRequest('GET', '/app/mailboxes'),
+  ]);
+  if (runbooks.status === 'fulfilled') {
+    const data = runbooks.value;
     mailboxStore.set({ runbooks: Array.isArray(data?.runbooks) ? data.runbooks : [], runbooksEnabled: true });
-  } catch {
+  } else {
     mailboxStore.set({ runbooks: [], runbooksEnabled: false });
   }
-  try {
-    const list = await mailboxesRequest('GET', '/app/mailboxes');
-    mailboxStore.set({ mailboxes: Array.isArray(list) ? list : [] });
-  } catch (e) {
+  if (inboxes.status === 'rejected') {
+    const e = inboxes.reason;
     if (quiet) showToast(errorText(e), 'error');
     else if (root()) root().innerHTML = `<p class="mbx-error">${esc(errorText(e))}</p>`;
     return;
   }
+  const list = inboxes.value;
+  mailboxStore.set({ mailboxes: Array.isArray(list) ? list : [] });
   renderPanel();
 }
 

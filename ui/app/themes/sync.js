@@ -100,8 +100,8 @@ async function savedKnownNow() {
 // cache is not replaced by the bare mode).
 export async function reconcileTheme() {
   const startedAt = localChanges;
-  await loadPresets();
-  const known = await loadSavedTheme();
+  // Independent reads (neither ever rejects): asked for at once.
+  const [, known] = await Promise.all([loadPresets(), loadSavedTheme()]);
   if (!known || localChanges !== startedAt) return;
   const config = themeStore.get().saved || { preset: storedThemeMode() };
   takeConfig(config);

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { installBridge, flush } from './bridge-double.js';
 import {
   actionForMode, canReorder, eventLines, filterChip, localPartOf, logsTotal, maskKey, messageLine, runbookOptions,
   starterPrompt, withoutRule,
@@ -84,5 +85,28 @@ describe('inbox texts and rules', () => {
     }
     expect(pages).toEqual([[25, true], [50, true], [60, false]]);
     expect(logsTotal({}, 7)).toBe(7);
+  });
+});
+
+describe('the panel load', () => {
+  it('asks for the runbooks and the inboxes at once; a failed runbook list only turns the triggers off', async () => {
+    let answerRunbooks;
+    const runbooksHeld = new Promise((resolve) => { answerRunbooks = resolve; });
+    const bridge = installBridge({
+      runbooks_request: async () => {
+        await runbooksHeld;
+        return { status: 500, json: { error: 'down' } };
+      },
+      mailboxes_request: () => ({ status: 200, json: [{ id: 'm1', local_part: 'ops' }] }),
+    });
+    const { loadPanel } = await import('../../app/mailboxes/panel.js');
+    const { mailboxStore } = await import('../../app/mailboxes/store.js');
+    const loaded = loadPanel({ quiet: true });
+    await flush();
+    const asked = bridge.calls.map((c) => c.cmd);
+    answerRunbooks();
+    await loaded;
+    expect(asked).toEqual(['runbooks_request', 'mailboxes_request']);
+    expect(mailboxStore.get()).toMatchObject({ runbooks: [], runbooksEnabled: false, mailboxes: [{ id: 'm1', local_part: 'ops' }] });
   });
 });

@@ -248,6 +248,27 @@ describe('painting and keeping the theme in step', () => {
     expect(document.getElementById('cv-base-font')).toBe(null);
   });
 
+  it('asks for the presets and the saved theme at once, and paints once both are in', async () => {
+    let answerPresets;
+    const presetsHeld = new Promise((resolve) => { answerPresets = resolve; });
+    const bridge = installBridge({
+      theme_request: async ({ args }) => {
+        if (args.path === '/app/theme/presets') {
+          await presetsHeld;
+          return { status: 200, json: PRESETS };
+        }
+        return { status: 200, json: { theme_config: { preset: 'ocean' } } };
+      },
+    });
+    const reconciled = sync.reconcileTheme();
+    await flush();
+    const asked = bridge.callsOf('theme_request').map((c) => c.args.args.path);
+    answerPresets();
+    await reconciled;
+    expect(asked).toEqual(['/app/theme/presets', '/app/settings/theme']);
+    expect(document.documentElement.style.getPropertyValue('--bg')).toBe('#001122');
+  });
+
   it('reconciles: the service wins over the cache, its preset is painted and cached with its colours', async () => {
     themeService({ saved: { preset: 'ocean', base_font: 'lora' } });
     localStorage.setItem('cv_theme_config', JSON.stringify({ preset: 'custom', vars: { '--bg-primary': '#ff0000' } }));
