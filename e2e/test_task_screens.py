@@ -1,11 +1,11 @@
 """Screenshots of what surrounds one task, in both themes, from the real
 program against the stand-in (kept in e2e/artifacts/screenshots): the
-toolbar's menus (tag filter, sort, assignee filter), the export and settings
-dialogs, the editor with every section open, the share pop-over, the
-comments, the attach picker and the removal question, and a new task with a
-suggested tag and a staged file (also under the unsaved-changes question), and
-the locked editor of a running task, expanded; a picker at the bottom of the
-editor opening upwards. Before each shot the scene is checked for what must show in it."""
+toolbar's menus (tag filter, sort, assignee filter); the export and settings
+dialogs; the editor with every section open, its share pop-over and its
+comments; the attach picker and the removal question; a new task with a
+suggested tag and a staged file, also under the unsaved-changes question; a
+running task's locked editor, expanded; a picker at the bottom of the editor
+opening upwards. Before each shot the scene is checked for what must show."""
 from harness import http, wait_until
 from screens import THEMES, click, keep_screenshot, sign_in, use_theme, wait_screen
 
