@@ -245,10 +245,13 @@ def repeat_menu_upwards(p):
     """A new task for an agent with the schedule open and its Repeat picker
     at the bottom of the dialog: the menu opens upwards, over the fields."""
     click(p, ".task-new-btn")
-    # The title takes the focus a moment after opening (scrolling the body
-    # back to it); the scene scrolls only after that.
+    # The title takes the focus a moment after opening, and the web view
+    # keeps a focused field in sight (it scrolled the body back up after the
+    # scene had scrolled it), so the scene leaves the field as a click
+    # elsewhere would before scrolling.
     wait_until(lambda: p.execute("return document.activeElement?.id") == "tasks-edit-title", 5,
                message="the title's focus")
+    p.execute("document.activeElement.blur()")
     press(p, "#tasks-edit-assignee .task-picker-trigger")
     press(p, '#tasks-edit-assignee .task-picker-option[data-value="agent:agent-1"]')
     press(p, "#tasks-addl-toggle")
@@ -256,10 +259,11 @@ def repeat_menu_upwards(p):
     p.execute("document.getElementById('tasks-sched-kind').scrollIntoView({block: 'end'})")
     frame(p)
     p.execute("document.querySelector('#tasks-sched-kind .task-picker-trigger').click()")
-    above = p.execute("const t = document.querySelector('#tasks-sched-kind .task-picker-trigger').getBoundingClientRect();"
-                      "const m = document.querySelector('#tasks-sched-kind .task-picker-menu').getBoundingClientRect();"
-                      "return t.bottom <= innerHeight && m.height > 100 && m.top >= 0 && m.bottom <= t.top;")
-    assert above, "the Repeat menu did not open whole above its trigger"
+    t, m, body = p.execute("return ['#tasks-sched-kind .task-picker-trigger', '#tasks-sched-kind .task-picker-menu',"
+                           " '.task-modal-body'].map((s) => { const r = document.querySelector(s).getBoundingClientRect();"
+                           " return {top: r.top, bottom: r.bottom, height: r.height}; })")
+    assert t["bottom"] <= body["bottom"] + 1 and t["bottom"] + 284 > 750, "the trigger is not at the bottom: %s %s" % (t, body)
+    assert m["height"] > 100 and m["top"] >= 0 and m["bottom"] <= t["top"], "the menu %s over %s" % (m, t)
 
 
 def running_task(d):
