@@ -64,13 +64,15 @@ Run run_child(F child) {
   return r;
 }
 
-// Counts the events instead of handing them to a page.
+// Counts the events instead of handing them to a page. Only the relay's
+// thread emits, and the counts are read after it has ended, so each count is
+// a plain load and store (no locked add on the relay's path).
 class CountingShell : public testing::ShellDouble {
  public:
   Status emit(std::string_view event, std::string payload) override {
     if (event == page_events::tasks_change) {
-      count.fetch_add(1, std::memory_order_relaxed);
-      bytes.fetch_add(payload.size(), std::memory_order_relaxed);
+      count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      bytes.store(bytes.load(std::memory_order_relaxed) + payload.size(), std::memory_order_relaxed);
     }
     return Status::done();
   }
