@@ -77,6 +77,25 @@ def test_a_conversation_opened_from_the_history_follows_another_participants_tur
     assert rows(p) == expected, rows(p)
 
 
+def test_a_reload_ends_the_live_stream_the_old_page_opened(desktop):
+    seed(desktop)
+    p = desktop.launch()
+    sign_in(desktop, p)
+    open_shared(p)
+    wait_until(lambda: live_ready(p), 15, message="the live stream's ready event")
+    watching = lambda: http("GET", desktop.service_url + "/__fake/quick-chat/live/" + SHARED)["watching"]
+    wait_until(lambda: watching() == 1, 5, message="the one stream open (%s)" % watching())
+
+    # The page loads again (as after its web process ended) and opens the
+    # conversation anew: only the new page's stream stays open.
+    p.driver.refresh()
+    wait_until(lambda: p.execute("return document.readyState") == "complete", 15, message="the page to reload")
+    p.record_events()
+    open_shared(p)
+    wait_until(lambda: live_ready(p), 15, message="the new page's ready event")
+    wait_until(lambda: watching() == 1, 5, message="the old page's stream to end (%s open)" % watching())
+
+
 def test_screenshots_of_the_history_and_the_live_share_dialog(desktop):
     seed(desktop)
     p = desktop.launch()

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +32,10 @@ class ShellDouble : public Shell {
   std::optional<std::vector<std::string>> chosen_files;    // choose_files() answer; nothing: cancelled
   Status store_result;                                     // of every store call
   std::map<std::string, std::string> store;
+
+  // Bumped by a test to stand for a new load of the page.
+  std::atomic<std::uint64_t> generation{0};
+  std::uint64_t page_generation() const override { return generation.load(); }
 
   Status emit(std::string_view event, std::string payload) override {
     std::lock_guard l(m_);

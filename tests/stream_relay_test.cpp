@@ -272,6 +272,30 @@ TEST_F(StreamRelay, CancelStopsASilentStreamWithinOneWait) {
   EXPECT_TRUE(app.shell.events().empty());
 }
 
+// A reload leaves no page to read or cancel the streams the old one opened.
+TEST_F(StreamRelay, AStreamEndsWhenThePageThatOpenedItIsReplaced) {
+  for (const auto& s : all_streams()) {
+    SCOPED_TRACE(s.command);
+    fake::serve_event_stream(svc, s.method, s.path, silent_stream());
+    auto running = start_call(app.dispatcher, s.command, s.args);
+    ASSERT_TRUE(svc.wait_for_request(s.path));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // streaming by now
+    ASSERT_FALSE(answered_within(running, 0));
+    app.shell.generation += 1;  // the page loads again
+    ASSERT_TRUE(answered_within(running, 1000));
+    EXPECT_EQ(running.get().text, "null");
+  }
+  EXPECT_TRUE(app.shell.events().empty());  // ended quietly: no error reaches the new page
+
+  // A stream the new page opens runs on.
+  fake::serve_event_stream(svc, "GET", "/app/tasks/stream", silent_stream());
+  auto again = start_call(app.dispatcher, "tasks_stream", {{"requestId", "r2"}});
+  ASSERT_TRUE(svc.wait_for_request("/app/tasks/stream"));
+  EXPECT_FALSE(answered_within(again, 600));
+  app.call("tasks_stream_cancel", {{"requestId", "r2"}});
+  ASSERT_TRUE(answered_within(again, 1000));
+}
+
 TEST_F(StreamRelay, CancelThatArrivesFirstStopsTheStreamAtItsFirstCheck) {
   fake::StreamScript busy;
   busy.steps.push_back({0, "event: ready\ndata: {}\n\n"});

@@ -45,7 +45,8 @@ namespace {
 
 class Relay {
  public:
-  Relay(App& app, const std::string& id, const RelaySpec& spec) : app_(app), id_(id), spec_(spec), payload_(id) {}
+  Relay(App& app, const std::string& id, const RelaySpec& spec)
+      : app_(app), id_(id), spec_(spec), payload_(id), page_(app.shell.page_generation()) {}
 
   Result run(const std::string& token, HttpRequest request) {
     auto client = build_stream_client(token);
@@ -122,7 +123,9 @@ class Relay {
 
   bool keep_going() {
     if (!streaming_) return true;
-    if (take_id(*spec_.cancels, id_)) {
+    // Cancelled, or the page that opened it is gone (reloaded): no one
+    // would read it or cancel it, and it would hold its connection forever.
+    if (take_id(*spec_.cancels, id_) || app_.shell.page_generation() != page_) {
       cancelled_ = true;
       return false;
     }
@@ -151,6 +154,7 @@ class Relay {
   const RelaySpec& spec_;
   EventStreamParser parser_;
   PayloadWriter payload_;
+  const std::uint64_t page_;  // the page's load count when the stream began
   bool streaming_ = false;
   bool cancelled_ = false;
   bool refused_ = false;

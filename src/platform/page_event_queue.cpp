@@ -31,7 +31,10 @@ bool PageEventQueue::push(std::string_view name, std::string_view payload_json) 
   return true;
 }
 
-void PageEventQueue::page_loading() { page_ready_ = false; }
+void PageEventQueue::page_loading() {
+  page_ready_ = false;
+  loads_.fetch_add(1);
+}
 
 void PageEventQueue::page_loaded() { page_ready_ = true; }
 

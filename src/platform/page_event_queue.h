@@ -7,7 +7,9 @@
 // into it once, by the thread that emits it, and the main loop hands the
 // text on as it is.
 #pragma once
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -24,6 +26,9 @@ class PageEventQueue {
   void page_loading();
   void page_loaded();
 
+  // Any thread: how many times the page has started loading.
+  std::uint64_t loads() const { return loads_.load(); }
+
   // Main thread: the batch text of every event queued so far, oldest first,
   // once the page has loaded; empty while it loads (the events wait for it)
   // and when nothing waits.
@@ -36,6 +41,7 @@ class PageEventQueue {
   bool take_scheduled_ = false;    // under mutex_
   std::string held_;               // main thread: the same form, while the page loads
   bool page_ready_ = false;        // main thread
+  std::atomic<std::uint64_t> loads_{0};
 };
 
 }  // namespace corvane

@@ -5,6 +5,7 @@
 // own plug-in calls (plugin_calls.h) reach the desktop through the methods
 // at the end.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,6 +77,12 @@ class Shell {
   // events from one thread arrive in the order they were emitted.
   // `event` is one of page_events.h, `payload_json` is JSON text.
   virtual Status emit(std::string_view event, std::string payload_json) = 0;
+
+  // How many times the page has started loading. A stream the page opens
+  // belongs to the page of that count and ends once another load has
+  // replaced it (a reload, or the page reloaded after its web process
+  // ended): nothing is left to read it or to cancel it. Any thread.
+  virtual std::uint64_t page_generation() const { return 0; }
 
   // Window "main". Main thread (the backend also accepts other threads).
   virtual void show_main_window() = 0;

@@ -9,6 +9,7 @@
 //          "reply", "order": "message_first" | "done_first", "pause_ms"} plays another
 //          participant's turn to everyone following the conversation (and stores it)
 //   POST   /__fake/quick-chat/live/{id}/drop        closes the conversation's streams
+//   GET    /__fake/quick-chat/live/{id}             {"watching"}: its streams still open
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -287,6 +288,11 @@ const RouteRegistrar chat_live_routes("chat_live", [](FakeService& s) {
     std::size_t watching = hub->of(id).size();
     std::thread(play_turn, chat, hub, id, body_of(req)).detach();
     send_json(res, {{"ok", true}, {"watching", watching}});
+  });
+
+  s.on("GET", "/__fake/quick-chat/live/[A-Za-z0-9-]+", [hub](const httplib::Request& req, httplib::Response& res) {
+    std::string id = path_capture(req.path, "/__fake/quick-chat/live/([A-Za-z0-9-]+)");
+    send_json(res, {{"watching", hub->of(id).size()}});
   });
 
   s.on("POST", "/__fake/quick-chat/live/[A-Za-z0-9-]+/drop", [hub](const httplib::Request& req, httplib::Response& res) {

@@ -308,6 +308,8 @@ Status GtkShell::emit(std::string_view event, std::string payload_json) {
   return Status::done();
 }
 
+std::uint64_t GtkShell::page_generation() const { return impl_->events.loads(); }
+
 void GtkShell::show_main_window() {
   impl_->post([self = impl_.get()] {
     if (self->window) gtk_widget_show(self->window);

@@ -57,6 +57,7 @@ class GtkShell final : public Shell {
 
   // Shell
   Status emit(std::string_view event, std::string payload_json) override;
+  std::uint64_t page_generation() const override;
   void show_main_window() override;
   void hide_main_window() override;
   void focus_main_window() override;
