@@ -1,11 +1,11 @@
 """Screenshots of what surrounds one task, in both themes, from the real
 program against the stand-in (kept in e2e/artifacts/screenshots): the
-toolbar's menus (tag filter, sort, assignee filter), the export and settings
-dialogs, the editor with every section open, the share pop-over, the
-comments, the attach picker and the removal question, and a new task with a
-suggested tag and a staged file (also under the unsaved-changes question), and
-the locked editor of a running task, expanded; a picker at the bottom of the
-editor opening upwards. Before each shot the scene is checked for what must show in it."""
+toolbar's menus (tag filter, sort, assignee filter); the export and settings
+dialogs; the editor with every section open, its share pop-over and its
+comments; the attach picker and the removal question; a new task with a
+suggested tag and a staged file, also under the unsaved-changes question; a
+running task's locked editor, expanded; a picker at the bottom of the editor
+opening upwards; the move-to-To-Do question. Before each shot the scene is checked for what must show."""
 from harness import http, wait_until
 from screens import THEMES, click, keep_screenshot, sign_in, use_theme, wait_screen
 
@@ -266,6 +266,24 @@ def repeat_menu_upwards(p):
     assert m["height"] > 100 and m["top"] >= 0 and m["bottom"] <= t["top"], "the menu %s over %s" % (m, t)
 
 
+def move_to_todo_question(p):
+    """A new task for the assistant in Doing: saving asks to move it to
+    To-Do. The question is taken away unanswered after the shot, so nothing
+    is saved."""
+    click(p, ".task-new-btn")
+    wait_until(lambda: p.execute("return document.activeElement?.id") == "tasks-edit-title", 5,
+               message="the title's focus")
+    p.driver.find_element("css selector", "#tasks-edit-title").send_keys("Draft the March newsletter")
+    p.execute("document.activeElement.blur()")
+    press(p, "#tasks-edit-status .task-picker-trigger")
+    press(p, '#tasks-edit-status .task-picker-option[data-value="doing"]')
+    press(p, "#tasks-edit-assignee .task-picker-trigger")
+    press(p, '#tasks-edit-assignee .task-picker-option[data-value="builtin:corvane"]')
+    press(p, "#tasks-save-btn")
+    wait_shown(p, "#tasks-confirm-move", "the move-to-To-Do question")
+    return lambda: p.execute("document.getElementById('tasks-confirm-overlay').remove()")
+
+
 def running_task(d):
     """The assistant at work on a task made for the scene: the editor locked
     under its banner, expanded to the whole window. The task goes again
@@ -319,6 +337,7 @@ def test_screenshots_of_the_toolbar_menus_the_editor_sharing_and_comments(deskto
         ("task-editor-unsaved", unsaved_question),
         ("task-editor-running-expanded", running_task(d)),
         ("task-editor-repeat-menu", repeat_menu_upwards),
+        ("task-editor-move-to-todo", move_to_todo_question),
     ]
     # One page load per theme, the scenes one after the other on it: a
     # reload per scene would leave the earlier page's event streams open.
@@ -332,6 +351,7 @@ def test_screenshots_of_the_toolbar_menus_the_editor_sharing_and_comments(deskto
             shots[name, theme] = keep_screenshot(p, "%s-%s" % (name, theme), lambda shot: True)
             if after:
                 after()
+    assert not [t for t in service_tasks(d) if t["title"] == "Draft the March newsletter"], "an unanswered question saved"
     # Dictation is offered exactly when the web view has speech recognition.
     offered = p.execute("return !!(window.SpeechRecognition || window.webkitSpeechRecognition)")
     assert p.execute("return !!document.getElementById('tasks-desc-mic')") == offered, offered
