@@ -135,6 +135,15 @@ def main():
         sign_in(d, p)
         p.execute(HOOK)
         p.driver.set_script_timeout(900)
+        # The app screen's own start-up work goes on for a few seconds after
+        # the sign-in; the runs start once the program and its web process
+        # are idle.
+        def idle():
+            before = cpu_by_process(p.proc.pid)
+            time.sleep(1)
+            spent = cpu_split(before, cpu_by_process(p.proc.pid), p.proc.pid)
+            return spent["program"] + spent["web"] < 0.05
+        wait_until(idle, 60, interval=0, message="an idle program after the sign-in")
         if args.pause:
             print("program pid %d; runs start in %.0f s" % (p.proc.pid, args.pause), flush=True)
             time.sleep(args.pause)
