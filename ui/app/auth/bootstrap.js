@@ -69,10 +69,14 @@ async function restoreSession(record) {
 
 export async function bootstrapApp() {
   console.log('[BF] bootstrapApp starting…');
+  // The app's info and the stored session are independent reads: both are
+  // asked at once, and the session is looked at once the info is in.
+  const stored = readStoredSession().then((record) => ({ record }), (error) => ({ error }));
   await loadAppInfo();
   runHooks('boot');
   try {
-    const record = await readStoredSession();
+    const { record, error } = await stored;
+    if (error) throw error;
     if (record && typeof record === 'object' && record.accessToken && record.refreshToken) {
       await restoreSession(record);
       return;

@@ -53,6 +53,17 @@ test('start-up without a stored session shows the sign-in screen', async ({ open
   await shot(page, 'sign-in-dark');
 });
 
+test('start-up asks for the app info and the stored session at once', async ({ open }) => {
+  const bridge = standardBridge();
+  const info = deferred();
+  bridge.on('get_app_info', () => info.promise);
+  const page = await open(bridge);
+  await until(async () => bridge.callsOf('plugin:store|get').length === 1, 'the stored session read while the app info is awaited');
+  info.resolve(APP_INFO);
+  await authShown(page);
+  assert.equal(await page.textContent('#conn-status'), 'v0.3.16 · linux');
+});
+
 test('browser sign-in: proof key, callback, exchange, record in the protected store', async ({ open }) => {
   const bridge = standardBridge();
   bridge.on('desktop_auth_exchange', () => EXCHANGE);
