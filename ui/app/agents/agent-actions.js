@@ -24,7 +24,7 @@ export function fillRoleChips(boxId, inputId, selected = []) {
   if (!box) return;
   chipInputs.set(boxId, inputId);
   const chosen = new Set(Array.isArray(selected) ? selected : []);
-  box.innerHTML = ROLES.map(([slug, label]) => `<button class="role-chip${chosen.has(slug) ? ' active' : ''}" type="button" data-slug="${escapeHtml(slug)}" onclick="toggleRoleChip('${boxId}', '${inputId}', this.dataset.slug)">${escapeHtml(label)}</button>`).join('');
+  box.innerHTML = ROLES.map(([slug, label]) => `<button class="role-chip${chosen.has(slug) ? ' active' : ''}" type="button" data-slug="${escapeHtml(slug)}">${escapeHtml(label)}</button>`).join('');
   writeSelected(boxId);
 }
 
@@ -35,6 +35,15 @@ export function toggleRoleChip(boxId, inputId, slug) {
   const chip = [...box.querySelectorAll('.role-chip')].find((c) => c.getAttribute('data-slug') === slug);
   chip?.classList.toggle('active');
   writeSelected(boxId);
+}
+
+// A click on a chip (delegated): its box knows the hidden input it fills.
+export function onRoleChipClick(e) {
+  const chip = e.target?.closest?.('.role-chip[data-slug]');
+  const box = chip?.parentElement;
+  if (!box || !chipInputs.has(box.id)) return false;
+  toggleRoleChip(box.id, chipInputs.get(box.id), chip.getAttribute('data-slug'));
+  return true;
 }
 
 export const selectedSlugs = (inputId) => splitSlugs(document.getElementById(inputId)?.value);

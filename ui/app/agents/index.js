@@ -13,6 +13,7 @@ import {
 import {
   openRepurposeModal, submitRepurpose, confirmDestroyAgent, confirmRepairAgent, confirmResetAgent, confirmRebootAgent,
   toggleRoleChip,
+  onRoleChipClick,
 } from './agent-actions.js';
 import { openNotesModal, addNoteSubmit, deleteNote, onNoteKey } from './agent-notes.js';
 import {
@@ -76,7 +77,7 @@ register({
     agents: { render: renderAgentsPanel, load: renderAgentsList },
     inbox: { render: renderInboxPanel, load: renderInboxSections },
   },
-  clicks: [onTelegramAndAgentMenus, onAgentsClick],
+  clicks: [onTelegramAndAgentMenus, onAgentsClick, onRoleChipClick],
   keys: [
     panelKey('2', 'agents'),
     { order: 60, handle: (e) => onQuickTaskKey(e) || onNoteKey(e) },

@@ -68,8 +68,8 @@ export function renderHeaderRows() {
   host.innerHTML = `${mcpStore.get().mcpHeaderRows.map((row, i) => `<div class="mcp-header-row">
       <input type="text" placeholder="Header name (e.g. Authorization)" value="${esc(row.name)}" data-mcp-row="${i}" data-mcp-part="name">
       <input type="text" placeholder="Value (e.g. Bearer …)" value="${esc(row.value)}" data-mcp-row="${i}" data-mcp-part="value">
-      <button type="button" class="apps-icon-btn" title="Remove header" onclick="mcpHeadersRemoveRow(${i})"><i class="bi bi-x-lg"></i></button></div>`).join('')}
-    <button type="button" class="btn-secondary btn-small" onclick="mcpHeadersAddRow()">Add header</button>`;
+      <button type="button" class="apps-icon-btn" title="Remove header" data-mcp-remove-row="${i}"><i class="bi bi-x-lg"></i></button></div>`).join('')}
+    <button type="button" class="btn-secondary btn-small" data-mcp-add-row>Add header</button>`;
 }
 
 function renderModeTabs() {
@@ -446,6 +446,8 @@ export function onMcpClick(e) {
   else if ((b = t.closest('[data-mcp-test]'))) mcpTest(id('data-mcp-test'), b);
   else if ((b = t.closest('[data-mcp-toggle]'))) mcpToggle(id('data-mcp-toggle'), id('data-mcp-enabled') !== '1');
   else if ((b = t.closest('[data-mcp-delete]'))) mcpDelete(id('data-mcp-delete'));
+  else if ((b = t.closest('[data-mcp-remove-row]'))) mcpHeadersRemoveRow(id('data-mcp-remove-row'));
+  else if ((b = t.closest('[data-mcp-add-row]'))) mcpHeadersAddRow();
   else return false;
   return true;
 }

@@ -47,6 +47,18 @@ test('an MCP configuration whose server name holds an apostrophe is previewed, a
   await page.click('#modal-confirm-btn');
   await page.waitForSelector('#mcp-list:has-text("No MCP servers yet")');
   assert.deepEqual(bodies.filter((b) => b.method === 'DELETE').map((b) => b.path), ['/app/mcp-servers/s1']);
+
+  // The manual form's header rows: added and removed by their buttons.
+  const headerRows = () => page.$$eval('#mcp-manual-headers-fields .mcp-header-row input[data-mcp-part="name"]', (els) => els.map((e) => e.value));
+  await page.evaluate(() => document.querySelector('#mcp-manual-headers-fields [data-mcp-add-row]').click());
+  await page.evaluate(() => {
+    const second = document.querySelectorAll('#mcp-manual-headers-fields input[data-mcp-part="name"]')[1];
+    second.value = 'X-Team';
+    second.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  assert.deepEqual(await headerRows(), ['', 'X-Team']);
+  await page.evaluate(() => document.querySelector('#mcp-manual-headers-fields [data-mcp-remove-row="0"]').click());
+  assert.deepEqual(await headerRows(), ['X-Team']);
 });
 
 test('the apps grid filters, connects by slug, and a return link reloads the connected apps', async ({ open, page }) => {
