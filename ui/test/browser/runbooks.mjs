@@ -1,5 +1,6 @@
 // The Runbooks panel: a run playing step by step, and the schedule switch.
 import { test, assert, standardBridge, signedInRecord, appShown, until, T0 } from './support/fixtures.mjs';
+import { mouseDrag } from './support/drag.mjs';
 
 const steps = [
   { id: 's1', task_id: 't1', title: 'Collect the news', status: 'todo', builtin_model: '', must_complete: false },
@@ -128,15 +129,15 @@ test('dragging a step by its handle posts the new order, and a refused reorder s
   await page.click('[data-rbk-open="rb 1"]');
   await page.waitForSelector('[data-rbk-step="s3"]');
   const titles = () => page.$$eval('#rbk-steps .rbk-step-title', (els) => els.map((e) => e.textContent.replace(/todo$/, '').trim()));
-  const drag = async (from, to) => {
+  const order = () => page.$$eval('#rbk-steps [data-rbk-step]', (els) => els.map((e) => e.dataset.rbkStep).join());
+  const drag = async (from, to, expected) => {
     const a = await page.locator(`[data-rbk-step="${from}"] .rbk-drag`).boundingBox();
     const b = await page.locator(`[data-rbk-step="${to}"]`).boundingBox();
-    await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
-    await page.mouse.down();
-    for (let i = 1; i <= 8; i++) await page.mouse.move(a.x + a.width / 2, a.y + (b.y + b.height - 4 - a.y) * (i / 8), { steps: 2 });
-    await page.mouse.up();
+    const x = a.x + a.width / 2;
+    await mouseDrag(page, { x, y: a.y + a.height / 2 }, { x, y: b.y + b.height - 4 },
+      { steps: 8, pause: 0, landed: async () => (await order()) === expected });
   };
-  await drag('s1', 's3');
+  await drag('s1', 's3', 's2,s3,s1');
   await until(async () => reorders.length === 1, 'the reorder request');
   assert.deepEqual(reorders[0], ['s2', 's3', 's1']);
   assert.deepEqual(await titles(), ['Write the brief', 'Send it', 'Collect the news']);
@@ -145,7 +146,7 @@ test('dragging a step by its handle posts the new order, and a refused reorder s
   await shot(page, 'runbook-steps-light');
 
   refuse = true;
-  await drag('s2', 's1');
+  await drag('s2', 's1', 's3,s1,s2');
   await until(async () => reorders.length === 2, 'the second reorder request');
   await page.waitForSelector('.notif-text:has-text("reorder failed")');
   await until(async () => (await titles()).join() === 'Write the brief,Send it,Collect the news', 'the service order back');

@@ -1,6 +1,7 @@
 // The sidebar: the Navigator reordered by dragging in its settings and kept
 // across a reload; collapse with the tab and its picker.
 import { test, assert, standardBridge, signedInRecord, appShown } from './support/fixtures.mjs';
+import { mouseDrag } from './support/drag.mjs';
 
 const navOrder = (page) => page.$$eval('#sidebar-nav-items > [data-nav-id]', (els) =>
   els.filter((e) => e.style.display !== 'none' && !e.classList.contains('hidden')).map((e) => e.getAttribute('data-nav-id')));
@@ -18,15 +19,10 @@ test('the Navigator reordered by dragging and an item hidden stay so after a rel
   const handle = async (id) => page.locator(`#nav-settings-list [data-nav-id="${id}"] .nav-set-handle`).boundingBox();
   const from = await handle('files');
   const to = await handle('chats');
-  // A drag as a hand makes it: press, a first small move, then the way up in steps.
-  await page.mouse.move(from.x + 4, from.y + 4);
-  await page.mouse.down();
-  await page.mouse.move(from.x + 4, from.y + 10, { steps: 3 });
-  for (let i = 1; i <= 12; i++) {
-    await page.mouse.move(from.x + 4, from.y + 4 + (to.y - from.y - 6) * (i / 12), { steps: 3 });
-    await page.waitForTimeout(15);
-  }
-  await page.mouse.up();
+  await mouseDrag(page, { x: from.x + 4, y: from.y + 4 }, { x: from.x + 4, y: to.y - 2 }, {
+    pause: 15,
+    landed: async () => (await page.$eval('#nav-settings-list [data-nav-id]', (e) => e.getAttribute('data-nav-id'))) === 'files',
+  });
   await page.clock.runFor(300);
   await page.click('#nav-settings-list [data-nav-id="stash"] .nav-set-toggle');
   await shot(page, 'navigator-settings-light');

@@ -1,6 +1,7 @@
 // The task board: drag and drop between and within columns, live changes
 // applied in place, and the assistant's activity drawer.
 import { test, assert, standardBridge, signedInRecord, appShown, settle, until, toastTexts } from './support/fixtures.mjs';
+import { mouseDrag } from './support/drag.mjs';
 import { task, taskBoard } from './support/task-board.mjs';
 
 // The board on the Tasks panel, in manual order unless told otherwise.
@@ -26,13 +27,15 @@ async function drag(page, cardId, target, where = 'above') {
   const to = await page.locator(target).boundingBox();
   const x = to.x + to.width / 2;
   const y = where === 'above' ? to.y + 4 : where === 'below' ? to.y + to.height - 4 : to.y + to.height / 2;
-  await page.mouse.move(from.x + 10, from.y + from.height / 2);
-  await page.mouse.down();
-  for (let i = 1; i <= 12; i++) {
-    await page.mouse.move(from.x + 10 + ((x - from.x - 10) * i) / 12, from.y + from.height / 2 + ((y - from.y - from.height / 2) * i) / 12);
-    await page.waitForTimeout(16);
-  }
-  await page.mouse.up();
+  // The card in its column (the dragged copy hangs on the body) next to the target.
+  const landed = () => page.evaluate(({ cardId, target, where }) => {
+    const card = document.querySelector(`.task-col-body .task-card[data-task-id="${cardId}"]`);
+    if (!card) return false;
+    if (where === 'above') return !!card.nextElementSibling?.matches(target);
+    if (where === 'below') return !!card.previousElementSibling?.matches(target);
+    return !!document.querySelector(target)?.contains(card);
+  }, { cardId, target, where });
+  await mouseDrag(page, { x: from.x + 10, y: from.y + from.height / 2 }, { x, y }, { landed });
 }
 
 const writes = (board) => board.requests.filter((r) => r.method !== 'GET').map((r) => [r.path, r.body]);
