@@ -36,13 +36,18 @@ def wait_screen(program, name, timeout=15):
 
 
 def click(program, selector, timeout=5):
-    """Clicks as a hand would: something passing over the element (a toast
-    sliding in, a panel's fade) is waited out; what still covers it at the
-    end is named in the failure."""
+    """Clicks as a hand would: an element cut off by the edge of a scrolled
+    list (the Navigator in a short window) is scrolled into view first, and
+    something passing over it (a toast sliding in, a panel's fade) is waited
+    out; what still covers it at the end is named in the failure."""
     deadline = time.monotonic() + timeout
     while True:
         try:
-            program.driver.find_element(By.CSS_SELECTOR, selector).click()
+            element = program.driver.find_element(By.CSS_SELECTOR, selector)
+            # WebKit's driver leaves a partly visible element where it is,
+            # even when its middle lies outside its scrolled container.
+            program.execute("arguments[0].scrollIntoView({block: 'nearest', inline: 'nearest'})", element)
+            element.click()
             return
         except ElementClickInterceptedException:
             if time.monotonic() > deadline:
