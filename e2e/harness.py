@@ -25,6 +25,7 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.common.options import ArgOptions
+from selenium.common.exceptions import WebDriverException
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.environ.get("CORVANE_BUILD_DIR", os.path.join(ROOT, "build"))
@@ -458,6 +459,18 @@ class Program:
     def execute(self, script, *args):
         return self.driver.execute_script(script, *args)
 
+    def query(self, script, *args):
+        """`execute` for a script that only reads. WebKitWebDriver now and
+        then cannot read back a result while the page is busy ("Could not
+        parse script result"); a read can simply be asked again."""
+        for attempt in range(3):
+            try:
+                return self.driver.execute_script(script, *args)
+            except WebDriverException as e:
+                if "Could not parse script result" not in str(e) or attempt == 2:
+                    raise
+                time.sleep(0.05)
+
     def execute_async(self, script, *args):
         """`script` ends by calling done(value)."""
         return self.driver.execute_async_script("const done = arguments[arguments.length - 1];\n" + script, *args)
@@ -499,10 +512,30 @@ class Program:
     def window_rect(self):
         return self.driver.get_window_rect()
 
+    # WebKitWebDriver takes a screenshot after the web view's next frame.
+    # Painting without accelerated compositing (no GPU here), a page with
+    # nothing moving makes no next frame and the screenshot never comes; a
+    # few frames of an invisible change (a transparent pixel turning another
+    # transparent colour) give it one and leave the picture as it was.
+    _NEXT_FRAMES = """
+      const el = document.createElement('div');
+      el.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647';
+      document.documentElement.appendChild(el);
+      let n = 0;
+      const step = () => {
+        el.style.backgroundColor = n % 2 ? 'rgba(0, 0, 0, 0)' : 'rgba(255, 255, 255, 0)';
+        if (++n < 20) requestAnimationFrame(step); else el.remove();
+      };
+      requestAnimationFrame(step);"""
+
+    def screenshot_png(self):
+        self.execute(self._NEXT_FRAMES)
+        return self.driver.get_screenshot_as_png()
+
     def screenshot(self, name):
         path = self.d.path(name + ".png")
         with open(path, "wb") as f:
-            f.write(self.driver.get_screenshot_as_png())
+            f.write(self.screenshot_png())
         return path
 
     # -- the X window ---------------------------------------------------------------

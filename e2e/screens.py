@@ -22,7 +22,7 @@ THEMES = {"dark": (15, 15, 15), "light": (255, 255, 255)}
 
 def screen(program):
     """Which of the three screens shows: "loading", "auth", "app" (or a list when several do)."""
-    shown = program.execute("""
+    shown = program.query("""
       const names = {loading: 'loading', 'auth-screen': 'auth', 'app-screen': 'app'};
       return Object.keys(names).filter((id) => {
         const el = document.getElementById(id);
@@ -106,7 +106,7 @@ def keep_screenshot(program, name, looks_right, timeout=10):
     deadline = time.monotonic() + timeout
     previous = None
     while True:
-        data = program.driver.get_screenshot_as_png()
+        data = program.screenshot_png()
         with open(path, "wb") as f:
             f.write(data)
         if data == previous:

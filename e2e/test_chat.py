@@ -27,7 +27,7 @@ def type_and_send(p, text):
 
 
 def replies(p):
-    return p.execute("""
+    return p.query("""
       return [...document.querySelectorAll('#qc-messages .qc-row.assistant')].map((row) => ({
         text: (row.querySelector('.qc-bubble') || {}).textContent || '',
         streaming: !!row.querySelector('.qc-streaming'),

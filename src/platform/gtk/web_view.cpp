@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "app/app_info.h"
+#include "platform/gpu_probe.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/page_scripts.h"
 #include "platform/updater_version.h"
@@ -217,6 +218,14 @@ void GtkShell::Impl::build_web_view() {
   webkit_settings_set_javascript_can_access_clipboard(settings.get(), TRUE);
   webkit_settings_set_enable_developer_extras(settings.get(), options.automation);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  // Without a GPU, WebKit's accelerated compositing runs on Mesa's software
+  // rasterizer: it paints no faster than WebKit's own painting, keeps LLVM
+  // and the GL driver in the web process (about 70 MB) and burns cores on
+  // every repaint. So compositing is left on only where a GPU renders it.
+  if (!gpu_render_node_present()) {
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    spdlog::info("No GPU render node: the web view paints without accelerated compositing");
+  }
 
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
                                       content.get(), "settings", settings.get(), "is-controlled-by-automation",
