@@ -7,9 +7,10 @@ session attached, which is how the page's figures are read on both sides.
   start-up   process start to the page's first contentful paint
   memory     PSS and USS (private memory) summed over the process and every
              process it started (WebKit's web, network and GPU processes),
-             --idle seconds after the page is ready: the program on its first
-             screen and again signed in on the app screen, MiniBrowser on
-             the page's first screen (without a bridge it goes no further)
+             --idle seconds after the page is ready: each alone on the
+             page's first screen, then both side by side on the signed-in
+             app screen (MiniBrowser's page has its commands answered by the
+             signed-in program, through bench/relayed_bridge.js)
 
 Usage: bench/shell_bench.py [--runs N] [--idle S]
 Writes bench/results/shell-<time>.json and prints a table with ratios.
@@ -32,6 +33,7 @@ sys.path.insert(0, HERE)
 import harness  # noqa: E402
 from harness import desktop_session  # noqa: E402
 from procs import memory_mib  # noqa: E402
+from screens import wait_screen  # noqa: E402
 from signin_helpers import sign_in  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
@@ -46,19 +48,82 @@ def page_dir():
 
 
 class PageServer:
-    """Serves the built page to MiniBrowser."""
+    """Serves the built page to MiniBrowser. With a program to relay to
+    (`relay_to`), the page gets bench/relayed_bridge.js before its own
+    scripts and its commands, posted to /__bridge, are answered by that
+    program as if its own page had sent them."""
 
     def __init__(self):
+        self.relay_to = None
+        self.relay_lock = threading.Lock()
+        self.relay_count = 0
+        server = self
+        with open(os.path.join(HERE, "relayed_bridge.js")) as f:
+            relay_script = "<script>" + f.read() + "</script>"
+
         class Handler(http.server.SimpleHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
 
             def log_message(self, *a):
                 pass
 
+            def reply(self, body, kind):
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                if server.relay_to is None or self.path.split("?")[0] not in ("/", "/index.html"):
+                    return super().do_GET()
+                with open(os.path.join(page_dir(), "index.html")) as f:
+                    html = f.read()
+                self.reply(html.replace("<head>", "<head>" + relay_script, 1).encode(), "text/html")
+
+            def do_POST(self):
+                if self.path != "/__bridge" or server.relay_to is None:
+                    self.send_error(404)
+                    return
+                message = json.loads(self.rfile.read(int(self.headers.get("Content-Length", 0))))
+                self.reply(json.dumps(server.relay(message)).encode(), "application/json")
+
         handler = functools.partial(Handler, directory=page_dir())
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                # A page going away mid-request (a run ending) is no fault.
+                if not isinstance(sys.exc_info()[1], (ConnectionError, BrokenPipeError)):
+                    super().handle_error(request, client_address)
+
+        self.httpd = Server(("127.0.0.1", 0), handler)
         self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def relay(self, message):
+        """Has the program's page post `message` and waits for the answer.
+        A WebDriver session runs one command at a time and some commands
+        answer late (a stream's, a long poll's), so the call is started in
+        the page and its answer collected, rather than awaited in one
+        script."""
+        with self.relay_lock:
+            self.relay_count += 1
+            n = self.relay_count
+            self.relay_to.execute(
+                "const [n, m] = arguments; window.__relayed = window.__relayed || {};"
+                "window.webkit.messageHandlers.corvane.postMessage(m).then("
+                " v => { window.__relayed[n] = {ok: true, value: v === undefined ? null : v}; },"
+                " e => { window.__relayed[n] = {ok: false, text: typeof e === 'string' ? e : String(e && e.message || e)}; });",
+                n, message)
+        while True:
+            with self.relay_lock:
+                if self.relay_to is None:
+                    return {"ok": False, "text": "the benchmark ended"}
+                answer = self.relay_to.execute(
+                    "const a = (window.__relayed || {})[arguments[0]]; if (a) delete window.__relayed[arguments[0]]; return a || null;", n)
+            if answer is not None:
+                return answer
+            time.sleep(0.01)
 
     def close(self):
         self.httpd.shutdown()
@@ -75,9 +140,6 @@ def run_program(d, idle):
         out = {"startup_s": first_paint(p)}
         time.sleep(idle)
         out["first_screen"] = memory_mib(p.proc.pid)
-        sign_in(d, p)
-        time.sleep(idle)
-        out["signed_in"] = memory_mib(p.proc.pid)
         return out
     finally:
         p.close()
@@ -99,15 +161,57 @@ def keep_only_page(p, url):
     p.driver.switch_to.window(page)
 
 
-def run_minibrowser(d, server, idle):
+def start_minibrowser(d, server):
     url = server.url + "/index.html"
     p = d.launch(args=[url], wait_ready=False, command=[MINIBROWSER])
     try:
         keep_only_page(p, url)
+    except Exception:
+        p.close()
+        d.programs.remove(p)
+        raise
+    return p
+
+
+def run_minibrowser(d, server, idle):
+    p = start_minibrowser(d, server)
+    try:
         out = {"startup_s": first_paint(p)}
         time.sleep(idle)
         out["first_screen"] = memory_mib(p.proc.pid)
         return out
+    finally:
+        p.close()
+        d.programs.remove(p)
+
+
+def run_signed_in(d, server, idle):
+    """The program started signed in (the session restored from the keyring,
+    as on every start after the first) on the app screen, and MiniBrowser
+    showing the same app screen through it, read at the same moment (what
+    the two map together counts half to each in PSS and to neither in USS)."""
+    p = d.launch()
+    m = None
+    try:
+        wait_screen(p, "app", 20)
+        server.relay_to = p
+        m = start_minibrowser(d, server)
+        wait_screen(m, "app", 20)
+        time.sleep(idle)
+        return memory_mib(p.proc.pid), memory_mib(m.proc.pid)
+    finally:
+        with server.relay_lock:
+            server.relay_to = None
+        for q in (m, p):
+            if q is not None:
+                q.close()
+                d.programs.remove(q)
+
+
+def sign_in_once(d):
+    p = d.launch()
+    try:
+        sign_in(d, p)
     finally:
         p.close()
         d.programs.remove(p)
@@ -125,12 +229,19 @@ def main():
     results = {"page": page_dir(), "runs": args.runs, "idle_s": args.idle, "program": [], "minibrowser": []}
     server = PageServer()
     try:
-        with desktop_session("bench") as d:
+        with desktop_session("bench", keyring=True) as d:
             for i in range(args.runs):
                 results["program"].append(run_program(d, args.idle))
                 results["minibrowser"].append(run_minibrowser(d, server, args.idle))
-                print("run %d: program %s, MiniBrowser %s" % (i + 1, json.dumps(results["program"][-1]),
-                                                              json.dumps(results["minibrowser"][-1])), flush=True)
+                print("first screen, run %d: program %s, MiniBrowser %s" % (
+                    i + 1, json.dumps(results["program"][-1]), json.dumps(results["minibrowser"][-1])), flush=True)
+            sign_in_once(d)
+            for i in range(args.runs):
+                ours, theirs = run_signed_in(d, server, args.idle)
+                results["program"][i]["signed_in"] = ours
+                results["minibrowser"][i]["signed_in"] = theirs
+                print("signed in, run %d: program %s, MiniBrowser %s" % (i + 1, json.dumps(ours), json.dumps(theirs)),
+                      flush=True)
     finally:
         server.close()
 
@@ -149,8 +260,8 @@ def main():
         ("start-up to first paint (s)", med("program", "startup_s"), med("minibrowser", "startup_s")),
         ("PSS, first screen (MiB)", med("program", "first_screen", "pss"), mb_pss),
         ("USS, first screen (MiB)", med("program", "first_screen", "uss"), mb_uss),
-        ("PSS, program signed in (MiB)", med("program", "signed_in", "pss"), mb_pss),
-        ("USS, program signed in (MiB)", med("program", "signed_in", "uss"), mb_uss),
+        ("PSS, signed in, side by side (MiB)", med("program", "signed_in", "pss"), med("minibrowser", "signed_in", "pss")),
+        ("USS, signed in, side by side (MiB)", med("program", "signed_in", "uss"), med("minibrowser", "signed_in", "uss")),
     ]
     print("\nmedian of %d runs, memory %.0f s after the page is ready" % (args.runs, args.idle))
     print("| | corvane | MiniBrowser | ratio |\n|---|---|---|---|")
