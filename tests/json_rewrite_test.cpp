@@ -148,6 +148,30 @@ TEST(JsonRewrite, AgreesWithTheValueTreeOnRandomAndDamagedValues) {
   }
 }
 
+// Flat objects, which are written straight from their text, and the near
+// misses that must go the full way: both agree with the reference.
+TEST(JsonRewrite, FlatObjectsAgreeWithTheValueTree) {
+  std::mt19937 rng(20261226);
+  auto pick = [&](std::initializer_list<const char*> options) {
+    return std::string(*(options.begin() + std::uniform_int_distribution<int>(0, int(options.size()) - 1)(rng)));
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = pick({"{", " {", "\n{\t"});
+    int members = std::uniform_int_distribution<int>(0, 6)(rng);
+    for (int m = 0; m < members; ++m) {
+      if (m) text += pick({",", " , ", ",\r\n"});
+      text += pick({"\"a\"", "\"b\"", "\"ab\"", "\"\"", "\"A\"", "\"\xC3\xA9\"", "\"z\"", "\"\\u0061\"", "\"\xFF\""});
+      text += pick({":", " : ", ":\t"});
+      text += pick({"\"x\"", "\"in progress\"", "\"caf\xC3\xA9\"", "\"del\x7f\"", "\"\xC3\"", "\"tab\there\"",
+                    "\"q\\\"\"", "0", "-0", "7", "-12", "01", "123456789012345678", "1234567890123456789",
+                    "-123456789012345678", "1.5", "1e3", "true", "false", "null", "truex", "nul", "[]", "{}", "[1]"});
+    }
+    text += pick({"}", " }", "}\n", "} x", ""});
+    SCOPED_TRACE(text);
+    ASSERT_EQ(rewrite_json(text), reference(text));
+  }
+}
+
 TEST(JsonRewrite, WrittenForm) {
   // The reference could be wrong the same way: a few forms spelled out.
   struct Case {

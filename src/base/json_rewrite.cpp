@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json_text.h"
+#include "base/utf8_text.h"
 
 namespace corvane {
 namespace {
@@ -252,7 +253,144 @@ struct ThreadState {
 
 }  // namespace
 
+namespace {
+
+// Most stream events are one flat object of short strings, small integers
+// and literals. Such an object is written here straight from its text: its
+// tokens are already in the written form, and only the members' order is
+// settled. Anything else (nesting, escapes, fractions, exponents, large or
+// negative-zero integers, more members than fit) is left to the full path,
+// which writes the same text for these too.
+class FlatObject {
+ public:
+  explicit FlatObject(std::string_view text) : t_(text) {}
+
+  bool append_to(std::string& out) {
+    if (!read()) return false;
+    sort_members(members_, count_);
+    std::size_t size = 2;
+    for (std::size_t i = 0; i < count_; ++i) size += members_[i].key.size() + members_[i].value.size() + 2;
+    out.reserve(out.size() + size);
+    out += '{';
+    bool first = true;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (i + 1 < count_ && members_[i + 1].key == members_[i].key) continue;  // a later one wins
+      if (!first) out += ',';
+      first = false;
+      out += members_[i].key;  // with its quotes
+      out += ':';
+      out += members_[i].value;
+    }
+    out += '}';
+    return true;
+  }
+
+ private:
+  struct Span {
+    std::string_view key, value;
+  };
+  static constexpr std::size_t kMost = 32;
+
+  static void sort_members(Span* m, std::size_t n) {
+    // Stable, on the keys' bytes: as the full path orders them.
+    auto key = [](const Span& s) { return s.key.substr(1, s.key.size() - 2); };
+    for (std::size_t i = 1; i < n; ++i) {
+      Span x = m[i];
+      std::size_t j = i;
+      for (; j > 0 && key(x) < key(m[j - 1]); --j) m[j] = m[j - 1];
+      m[j] = x;
+    }
+  }
+
+  void skip_space() {
+    while (at_ < t_.size() && (t_[at_] == ' ' || t_[at_] == '\n' || t_[at_] == '\t' || t_[at_] == '\r')) ++at_;
+  }
+  bool take(char c) {
+    skip_space();
+    if (at_ >= t_.size() || t_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  // A string without escapes or control characters, in valid UTF-8.
+  bool string(std::string_view& out) {
+    skip_space();
+    if (at_ >= t_.size() || t_[at_] != '"') return false;
+    std::size_t start = at_++;
+    bool ascii = true;
+    for (; at_ < t_.size(); ++at_) {
+      auto c = static_cast<unsigned char>(t_[at_]);
+      if (c == '"') break;
+      if (c == '\\' || c < 0x20) return false;
+      if (c >= 0x80) ascii = false;
+    }
+    if (at_ >= t_.size()) return false;
+    ++at_;
+    out = t_.substr(start, at_ - start);
+    return ascii || is_valid_utf8(out);
+  }
+  bool literal(std::string_view word) {
+    if (t_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+  // An integer of at most 18 digits (any such fits), without a leading zero
+  // or a sign on zero: written as it stands.
+  bool integer() {
+    std::size_t start = at_;
+    if (at_ < t_.size() && t_[at_] == '-') ++at_;
+    std::size_t digits = at_;
+    while (at_ < t_.size() && t_[at_] >= '0' && t_[at_] <= '9') ++at_;
+    std::size_t n = at_ - digits;
+    if (n == 0 || n > 18) return false;
+    if (t_[digits] == '0' && (n > 1 || digits > start)) return false;
+    return true;
+  }
+  bool value(std::string_view& out) {
+    skip_space();
+    if (at_ >= t_.size()) return false;
+    std::size_t start = at_;
+    char c = t_[at_];
+    bool ok = c == '"'   ? string(out)
+              : c == 't' ? literal("true")
+              : c == 'f' ? literal("false")
+              : c == 'n' ? literal("null")
+                         : integer();
+    if (!ok) return false;
+    if (c != '"') out = t_.substr(start, at_ - start);
+    // What ends a value here: white space, a comma or the closing brace
+    // ("1.5", "1e3" and "truex" go to the full path).
+    return at_ < t_.size() && (t_[at_] == ',' || t_[at_] == '}' || t_[at_] == ' ' || t_[at_] == '\n' ||
+                               t_[at_] == '\t' || t_[at_] == '\r');
+  }
+  bool read() {
+    if (!take('{')) return false;
+    skip_space();
+    if (at_ < t_.size() && t_[at_] == '}') {
+      ++at_;
+    } else {
+      for (;;) {
+        if (count_ == kMost) return false;
+        Span& m = members_[count_++];
+        if (!string(m.key) || !take(':') || !value(m.value)) return false;
+        if (take(',')) continue;
+        if (take('}')) break;
+        return false;
+      }
+    }
+    skip_space();
+    return at_ == t_.size();
+  }
+
+  std::string_view t_;
+  std::size_t at_ = 0;
+  Span members_[kMost];
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
 void append_rewritten_json(std::string& out, std::string_view text) {
+  if (FlatObject(text).append_to(out)) return;
   thread_local ThreadState state;
   dom::element root;
   if (state.parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS) {
