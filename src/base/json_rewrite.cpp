@@ -258,9 +258,10 @@ namespace {
 // Most stream events are one flat object of short strings, small integers
 // and literals. Such an object is written here straight from its text: its
 // tokens are already in the written form, and only the members' order is
-// settled. Anything else (nesting, escapes, fractions, exponents, large or
-// negative-zero integers, more members than fit) is left to the full path,
-// which writes the same text for these too.
+// settled. Anything else (nesting, escapes the writer would write otherwise,
+// escaped keys, fractions, exponents, large or negative-zero integers, more
+// members than fit) is left to the full path, which writes the same text
+// for these too.
 class FlatObject {
  public:
   explicit FlatObject(std::string_view text) : t_(text) {}
@@ -311,17 +312,43 @@ class FlatObject {
     ++at_;
     return true;
   }
-  // A string without escapes or control characters, in valid UTF-8.
-  bool string(std::string_view& out) {
+  // The escape at `at_` when it is the one the writer would write: the
+  // short forms, and \u00xx (lowercase) for a control character without
+  // one. Its length, or 0.
+  std::size_t written_escape() const {
+    if (at_ + 1 >= t_.size()) return 0;
+    switch (t_[at_ + 1]) {
+      case '"': case '\\': case 'b': case 'f': case 'n': case 'r': case 't': return 2;
+      case 'u': break;
+      default: return 0;
+    }
+    if (at_ + 6 > t_.size() || t_.compare(at_ + 2, 2, "00") != 0) return 0;
+    char hi = t_[at_ + 4], lo = t_[at_ + 5];
+    bool lo_hex = (lo >= '0' && lo <= '9') || (lo >= 'a' && lo <= 'f');
+    if ((hi != '0' && hi != '1') || !lo_hex) return 0;
+    int c = (hi - '0') * 16 + (lo <= '9' ? lo - '0' : lo - 'a' + 10);
+    return c == '\b' || c == '\t' || c == '\n' || c == '\f' || c == '\r' ? 0 : 6;
+  }
+  // A string in valid UTF-8 without control characters whose escapes (none
+  // in a key, which is ordered by its unescaped bytes) are written as they
+  // stand.
+  bool string(std::string_view& out, bool escapes) {
     skip_space();
     if (at_ >= t_.size() || t_[at_] != '"') return false;
     std::size_t start = at_++;
     bool ascii = true;
-    for (; at_ < t_.size(); ++at_) {
+    while (at_ < t_.size()) {
       auto c = static_cast<unsigned char>(t_[at_]);
       if (c == '"') break;
-      if (c == '\\' || c < 0x20) return false;
+      if (c == '\\') {
+        std::size_t n = escapes ? written_escape() : 0;
+        if (n == 0) return false;
+        at_ += n;
+        continue;
+      }
+      if (c < 0x20) return false;
       if (c >= 0x80) ascii = false;
+      ++at_;
     }
     if (at_ >= t_.size()) return false;
     ++at_;
@@ -350,7 +377,7 @@ class FlatObject {
     if (at_ >= t_.size()) return false;
     std::size_t start = at_;
     char c = t_[at_];
-    bool ok = c == '"'   ? string(out)
+    bool ok = c == '"'   ? string(out, true)
               : c == 't' ? literal("true")
               : c == 'f' ? literal("false")
               : c == 'n' ? literal("null")
@@ -371,7 +398,7 @@ class FlatObject {
       for (;;) {
         if (count_ == kMost) return false;
         Span& m = members_[count_++];
-        if (!string(m.key) || !take(':') || !value(m.value)) return false;
+        if (!string(m.key, false) || !take(':') || !value(m.value)) return false;
         if (take(',')) continue;
         if (take('}')) break;
         return false;
