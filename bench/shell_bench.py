@@ -129,21 +129,32 @@ class PageServer:
         self.httpd.shutdown()
 
 
-def first_paint(p):
-    paint = p.execute(FIRST_PAINT)
-    return paint / 1000.0 - p.started if paint else None
+def first_paint(p, timeout=10):
+    """Seconds from process start to first contentful paint; None when the
+    page has not painted within `timeout` (MiniBrowser can be asked before
+    its first frame)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        paint = p.execute(FIRST_PAINT)
+        if paint or time.monotonic() > deadline:
+            return paint / 1000.0 - p.started if paint else None
+        time.sleep(0.05)
 
 
-def run_program(d, idle):
-    p = d.launch()
+def end(d, p):
+    p.close()
+    d.programs.remove(p)
+
+
+def first_screen(d, p, idle):
+    """Start-up and memory of `p` on the page's first screen; ends `p`."""
     try:
         out = {"startup_s": first_paint(p)}
         time.sleep(idle)
         out["first_screen"] = memory_mib(p.proc.pid)
         return out
     finally:
-        p.close()
-        d.programs.remove(p)
+        end(d, p)
 
 
 def keep_only_page(p, url):
@@ -167,22 +178,9 @@ def start_minibrowser(d, server):
     try:
         keep_only_page(p, url)
     except Exception:
-        p.close()
-        d.programs.remove(p)
+        end(d, p)
         raise
     return p
-
-
-def run_minibrowser(d, server, idle):
-    p = start_minibrowser(d, server)
-    try:
-        out = {"startup_s": first_paint(p)}
-        time.sleep(idle)
-        out["first_screen"] = memory_mib(p.proc.pid)
-        return out
-    finally:
-        p.close()
-        d.programs.remove(p)
 
 
 def run_signed_in(d, server, idle):
@@ -204,8 +202,7 @@ def run_signed_in(d, server, idle):
             server.relay_to = None
         for q in (m, p):
             if q is not None:
-                q.close()
-                d.programs.remove(q)
+                end(d, q)
 
 
 def sign_in_once(d):
@@ -213,8 +210,7 @@ def sign_in_once(d):
     try:
         sign_in(d, p)
     finally:
-        p.close()
-        d.programs.remove(p)
+        end(d, p)
 
 
 def main():
@@ -231,8 +227,8 @@ def main():
     try:
         with desktop_session("bench", keyring=True) as d:
             for i in range(args.runs):
-                results["program"].append(run_program(d, args.idle))
-                results["minibrowser"].append(run_minibrowser(d, server, args.idle))
+                results["program"].append(first_screen(d, d.launch(), args.idle))
+                results["minibrowser"].append(first_screen(d, start_minibrowser(d, server), args.idle))
                 print("first screen, run %d: program %s, MiniBrowser %s" % (
                     i + 1, json.dumps(results["program"][-1]), json.dumps(results["minibrowser"][-1])), flush=True)
             sign_in_once(d)

@@ -9,15 +9,6 @@ import { feedPath, loadFeed } from './feed.js';
 
 export const OPEN_DELAY_MS = 140;
 
-// The item as the markup carries it: the row's data attributes.
-export function itemFromDataset(d) {
-  return {
-    id: d.cvOpen ?? '',
-    type: d.cvType ?? '',
-    data: { task_code: d.cvTask || '', runbook_id: d.cvRunbook || '', conversation_id: d.cvConv || '', stash_code: d.cvStash || '' },
-  };
-}
-
 const OPENERS = {
   task_run: (d) => d.task_code && callHandler('tasksOpenEditor', d.task_code),
   runbook_run: (d) => d.runbook_id && callHandler('runbooksOpenFromNav', d.runbook_id),

@@ -10,7 +10,7 @@ import { closestGenerated } from '../core/markup.js';
 import { switchPanel } from '../shell/panels.js';
 import { feedIcon, DROPDOWN_LIMIT } from './feed-rules.js';
 import { feedStore, feedPath, loadFeed, markFeedSeen, setFeedViews } from './feed.js';
-import { itemFromDataset, openGleanwireItem } from './feed-open.js';
+import { openGleanwireItem } from './feed-open.js';
 
 // The preview is the service's Markdown, rendered sanitised and marked as
 // rendered content, so the page's delegated clicks ignore what it carries.
@@ -20,10 +20,8 @@ function previewMarkup(text) {
 }
 
 function itemBody(item, cls) {
-  const d = item.data || {};
   const unread = item.read !== true;
-  return `<div class="${cls}" data-cv-open="${escapeHtml(item.id)}" data-cv-type="${escapeHtml(item.type)}"
- data-cv-task="${escapeHtml(d.task_code)}" data-cv-runbook="${escapeHtml(d.runbook_id)}" data-cv-conv="${escapeHtml(d.conversation_id)}" data-cv-stash="${escapeHtml(d.stash_code)}">
+  return `<div class="${cls}" data-cv-open="${escapeHtml(item.id)}">
   <div class="cv-title">${unread ? '<span class="cv-unread-dot"></span>' : ''}${escapeHtml(item.title)}</div>
   <div class="cv-preview">${previewMarkup(item.preview)}</div>
   <div class="cv-time">${escapeHtml(relativeTime(item.created_at))}</div>
@@ -219,6 +217,13 @@ function requestThenReload(method, path) {
   return gleanwireRequest(method, path).then(() => loadFeed(), () => {});
 }
 
+// The item a row shows, by the id it carries: the panel's list or the
+// dropdown's (which may hold items the list does not).
+function shownItem(id) {
+  const same = (item) => String(item.id) === id;
+  return feedStore.get().items.find(same) || dropdownItems.find(same) || null;
+}
+
 export function onFeedClick(e) {
   let el;
   if ((el = closestGenerated(e.target, '#cv-dd-viewall'))) {
@@ -227,8 +232,9 @@ export function onFeedClick(e) {
     return true;
   }
   if ((el = closestGenerated(e.target, '.cv-dd-item'))) {
+    const item = shownItem(el.getAttribute('data-cv-open'));
     closeDropdown();
-    openGleanwireItem(itemFromDataset(el.dataset));
+    openGleanwireItem(item);
     return true;
   }
   if (!closestGenerated(e.target, '#gleanwire-root')) return false;
@@ -258,7 +264,7 @@ export function onFeedClick(e) {
     return true;
   }
   if ((el = closestGenerated(e.target, '.cv-body'))) {
-    openGleanwireItem(itemFromDataset(el.dataset));
+    openGleanwireItem(shownItem(el.getAttribute('data-cv-open')));
     return true;
   }
   return false;

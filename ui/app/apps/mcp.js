@@ -245,7 +245,7 @@ function rowMarkup(s) {
       ${s.toolCount > 0 ? `<button type="button" class="btn-secondary btn-small" data-mcp-tools="${id}">Tools</button>` : ''}
       <button type="button" class="btn-secondary btn-small" title="View / edit configuration" data-mcp-config="${id}">Configure</button>
       <button type="button" class="btn-secondary btn-small" data-mcp-test="${id}">Test</button>
-      <button type="button" class="btn-secondary btn-small" data-mcp-toggle="${id}" data-mcp-enabled="${s.enabled ? '1' : '0'}">${s.enabled ? 'Disable' : 'Enable'}</button>
+      <button type="button" class="btn-secondary btn-small" data-mcp-toggle="${id}">${s.enabled ? 'Disable' : 'Enable'}</button>
       <button type="button" class="btn-secondary btn-small mcp-danger" data-mcp-delete="${id}">Delete</button>
     </div></div>`;
 }
@@ -444,7 +444,7 @@ export function onMcpClick(e) {
   else if ((b = t.closest('[data-mcp-oauth]'))) mcpOauthConnect(id('data-mcp-oauth'));
   else if ((b = t.closest('[data-mcp-config]'))) mcpOpenConfig(id('data-mcp-config'));
   else if ((b = t.closest('[data-mcp-test]'))) mcpTest(id('data-mcp-test'), b);
-  else if ((b = t.closest('[data-mcp-toggle]'))) mcpToggle(id('data-mcp-toggle'), id('data-mcp-enabled') !== '1');
+  else if ((b = t.closest('[data-mcp-toggle]'))) mcpToggle(id('data-mcp-toggle'), !serverById(id('data-mcp-toggle'))?.enabled);
   else if ((b = t.closest('[data-mcp-delete]'))) mcpDelete(id('data-mcp-delete'));
   else if ((b = t.closest('[data-mcp-remove-row]'))) mcpHeadersRemoveRow(id('data-mcp-remove-row'));
   else if ((b = t.closest('[data-mcp-add-row]'))) mcpHeadersAddRow();

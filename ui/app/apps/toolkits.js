@@ -71,7 +71,7 @@ export function renderSidebarApps() {
     const first = (t.connected_accounts || [])[0];
     return `<div class="sidebar-item sidebar-app" role="button" tabindex="0" data-app-open="${esc(t.slug)}">
       <span class="sidebar-item-icon">${logo(t, 16)}</span><span class="sidebar-item-label">${esc(t.name || t.slug)}</span>
-      ${first ? `<button type="button" class="sidebar-item-add" title="Disconnect ${esc(t.name || t.slug)}" data-app-disconnect="${esc(first.id)}" data-app-name="${esc(t.name || t.slug)}"><i class="bi bi-trash"></i></button>` : ''}
+      ${first ? `<button type="button" class="sidebar-item-add" title="Disconnect ${esc(t.name || t.slug)}" data-app-disconnect="${esc(first.id)}"><i class="bi bi-trash"></i></button>` : ''}
     </div>`;
   }).join('');
 }
@@ -123,8 +123,8 @@ function detailBody() {
         const status = a.status || 'ACTIVE';
         return `<div class="app-account"><i class="bi bi-plug"></i><span class="app-account-label">${esc(accountLabel(a, t, i))}</span>
           <span class="app-status${String(status).toUpperCase() === 'ACTIVE' ? ' done' : ''}">${esc(status)}</span>
-          <button type="button" class="apps-icon-btn" title="Rename" data-app-rename="${esc(a.id)}" data-app-label="${esc(accountLabel(a, t, i))}" data-app-name="${esc(name)}"><i class="bi bi-pencil"></i></button>
-          <button type="button" class="btn-secondary btn-small" data-app-disconnect="${esc(a.id)}" data-app-name="${esc(name)}">Disconnect</button></div>`;
+          <button type="button" class="apps-icon-btn" title="Rename" data-app-rename="${esc(a.id)}"><i class="bi bi-pencil"></i></button>
+          <button type="button" class="btn-secondary btn-small" data-app-disconnect="${esc(a.id)}">Disconnect</button></div>`;
       }).join('')}`
     : `<p class="text-muted">Not connected</p><button type="button" class="btn-primary" data-app-connect="${esc(t.slug)}">Connect ${esc(name)}</button>`}`;
 }
@@ -189,19 +189,34 @@ export async function renameAppConnection(accountId, label, name) {
   }
 }
 
-// Delegated clicks on app entries, cards and buttons (names with quotes
-// travel in data attributes, never in inline code).
+// The connected account with this id, its app's name and the label the
+// detail view shows for it (what a click on its buttons needs).
+function accountById(accountId) {
+  for (const t of appsStore.get().composioToolkits) {
+    const accounts = activeAccounts(t);
+    const i = accounts.findIndex((a) => a.id === accountId);
+    if (i >= 0) return { name: appName(t), label: accountLabel(accounts[i], t, i) };
+    if ((t.connected_accounts || []).some((a) => a.id === accountId)) return { name: appName(t), label: '' };
+  }
+  return { name: '', label: '' };
+}
+
+// Delegated clicks on app entries, cards and buttons: each carries the id
+// of what it acts on, and the rest is looked up.
 export function onAppsClick(e) {
   const t = e.target;
   if (!t?.closest) return false;
   let el;
   if ((el = t.closest('[data-app-disconnect]'))) {
     e.stopPropagation();
-    disconnectApp(el.getAttribute('data-app-disconnect'), el.getAttribute('data-app-name'));
+    const id = el.getAttribute('data-app-disconnect');
+    disconnectApp(id, accountById(id).name);
     return true;
   }
   if ((el = t.closest('[data-app-rename]'))) {
-    renameAppConnection(el.getAttribute('data-app-rename'), el.getAttribute('data-app-label'), el.getAttribute('data-app-name'));
+    const id = el.getAttribute('data-app-rename');
+    const { label, name } = accountById(id);
+    renameAppConnection(id, label, name);
     return true;
   }
   if ((el = t.closest('[data-app-connect]'))) {
