@@ -64,9 +64,10 @@ Run run_child(F child) {
   return r;
 }
 
-// Counts the events instead of handing them to a page. Only the relay's
-// thread emits, and the counts are read after it has ended, so each count is
-// a plain load and store (no locked add on the relay's path).
+// Counts the events instead of handing them to a page. One thread emits
+// (the stream's own, where the blocks are cut), and the counts are read
+// after it has ended, so each count is a plain load and store (no locked
+// add on the relay's path).
 class CountingShell : public testing::ShellDouble {
  public:
   Status emit(std::string_view event, std::string payload) override {

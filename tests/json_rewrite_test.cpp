@@ -160,8 +160,9 @@ TEST(JsonRewrite, FlatObjectsAgreeWithTheValueTree) {
     int members = std::uniform_int_distribution<int>(0, 6)(rng);
     for (int m = 0; m < members; ++m) {
       if (m) text += pick({",", " , ", ",\r\n"});
+      // Long keys that agree on their first eight bytes and differ after.
       text += pick({"\"a\"", "\"b\"", "\"ab\"", "\"\"", "\"A\"", "\"\xC3\xA9\"", "\"z\"", "\"\\u0061\"", "\"\xFF\"",
-                    "\"\\n\"", "\"\\\"\""});
+                    "\"\\n\"", "\"\\\"\"", "\"updated_\"", "\"updated_at\"", "\"updated_by\"", "\"updated_a\""});
       text += pick({":", " : ", ":\t"});
       text += pick({"\"x\"", "\"in progress\"", "\"caf\xC3\xA9\"", "\"del\x7f\"", "\"\xC3\"", "\"tab\there\"",
                     "\"q\\\"\"", "\"line\\nnext\\t\\\\ \\b\\f\\r\"", "\"\\u0001\\u001f\\u007f\"",

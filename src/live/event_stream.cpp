@@ -1,5 +1,9 @@
 #include "live/event_stream.h"
 
+#include <atomic>
+#include <optional>
+
+#include "live/chunk_handoff.h"
 #include "live/event_stream_parser.h"
 
 namespace corvane {
@@ -62,6 +66,7 @@ class Relay {
     if (spec_.idle_rule) handler.idle_timeout = service_timeouts().stream_idle;
 
     StreamOutcome out = client->stream(request, handler);
+    settle_handoff();
 
     if (!out.status_seen) {
       fail_with("Network error: " + out.error, true);
@@ -112,8 +117,17 @@ class Relay {
   bool on_data(std::string_view chunk) {
     // An error body too long to hold counts as an unreadable one.
     if (collecting_error_) return append_within(error_body_, chunk, kMaxErrorBody);
-    parser_.append(chunk);
-    while (auto block = parser_.next_text()) (void)app_.shell.emit(spec_.page_event, payload_(*block));
+    if (!handoff_) handoff_.emplace([this](std::string_view bytes) { return emit_blocks(bytes); });
+    return handoff_->push(chunk);
+  }
+
+  // On the handoff's thread, the only one that emits while the stream runs.
+  bool emit_blocks(std::string_view bytes) {
+    parser_.append(bytes);
+    while (auto block = parser_.next_text()) {
+      if (abandoned_.load(std::memory_order_relaxed)) return false;
+      (void)app_.shell.emit(spec_.page_event, payload_(*block));
+    }
     if (parser_.pending() > kMaxEventBlock) {
       fail_with("Stream error: an event block larger than " + size_text(kMaxEventBlock), false);
       return false;
@@ -121,8 +135,23 @@ class Relay {
     return true;
   }
 
+  // What was received reaches the page before the stream's end is told;
+  // for a cancelled stream it no longer matters.
+  void settle_handoff() {
+    if (!handoff_) return;
+    if (cancelled_) {
+      abandoned_ = true;
+      handoff_->abandon();
+    } else {
+      handoff_->finish();
+    }
+  }
+
   bool keep_going() {
     if (!streaming_) return true;
+    // The handoff's thread ended it (a block too large), also while the
+    // service sends nothing more.
+    if (handoff_ && handoff_->refused()) return false;
     // Cancelled, or the page that opened it is gone (reloaded): no one
     // would read it or cancel it, and it would hold its connection forever.
     if (take_id(*spec_.cancels, id_) || app_.shell.page_generation() != page_) {
@@ -161,6 +190,10 @@ class Relay {
   bool collecting_error_ = false;
   long status_ = 0;
   std::string error_body_;
+  std::atomic<bool> abandoned_{false};
+  // Reading and rewriting overlap: the blocks are cut and their payloads
+  // written on a thread of the stream's own. Last, so it ends first.
+  std::optional<ChunkHandoff> handoff_;
 };
 
 }  // namespace
