@@ -36,23 +36,7 @@ sys.path.insert(0, os.path.join(ROOT, "e2e"))
 import harness  # noqa: E402
 from harness import desktop_session, http, wait_until  # noqa: E402
 from signin_helpers import sign_in  # noqa: E402
-
-# Every event reaches window.__bench.onEvent first; the harness's own event
-# log is switched off so it costs neither side anything.
-HOOK = """
-  window.__e2e_events = { push() {} };
-  if (!window.__bench) {
-    window.__bench = { onEvent: null };
-    const next = window.__corvane_emit;
-    Object.defineProperty(window, '__corvane_emit', {
-      value: (name, payload) => {
-        if (window.__bench.onEvent) window.__bench.onEvent(name, payload);
-        return next(name, payload);
-      },
-      configurable: true, writable: true,
-    });
-  }
-"""
+from page_event_hook import EVENT_HOOK  # noqa: E402
 
 RELAY = """
   const [id, deltas] = arguments;
@@ -124,7 +108,7 @@ def main():
         p = d.launch()
         sign_in(d, p)
         wait_until(lambda: p.execute("return !!document.getElementById('qc-input')"), 15, message="the chat")
-        p.execute(HOOK)
+        p.execute(EVENT_HOOK)
         # One of each first, not counted: caches, compiled code.
         one(p, RELAY, "bench-warm", args.deltas)
         one(p, CHAT, args.deltas)

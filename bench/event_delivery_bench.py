@@ -37,27 +37,11 @@ import harness  # noqa: E402
 from harness import desktop_session, http, wait_until  # noqa: E402
 from procs import cpu_by_process  # noqa: E402
 from signin_helpers import sign_in  # noqa: E402
+from page_event_hook import EVENT_HOOK  # noqa: E402
 
 CONVERSATION = "bench-delivery"
 PATH = "/app/quick-chat/conversations/%s/stream" % CONVERSATION
 DATA = '{"id":"task-{n}","status":"in_progress","title":"Write the weekly report","rev":7}'
-
-# Every event reaches window.__bench.onEvent first, then the page's bridge;
-# the harness's own event log is switched off so it costs nothing.
-HOOK = """
-  window.__e2e_events = { push() {} };
-  if (!window.__bench) {
-    window.__bench = { onEvent: null };
-    const next = window.__corvane_emit;
-    Object.defineProperty(window, '__corvane_emit', {
-      value: (name, payload) => {
-        if (window.__bench.onEvent) window.__bench.onEvent(name, payload);
-        return next(name, payload);
-      },
-      configurable: true, writable: true,
-    });
-  }
-"""
 
 # Resolves once the command has answered and every event has been counted
 # (the answer may overtake the last batch).
@@ -133,7 +117,7 @@ def main():
              timeout=300)
         p = d.launch()
         sign_in(d, p)
-        p.execute(HOOK)
+        p.execute(EVENT_HOOK)
         p.driver.set_script_timeout(900)
         # The app screen's own start-up work goes on for a few seconds after
         # the sign-in; the runs start once the program and its web process

@@ -64,7 +64,19 @@ long ms_since(Clock::time_point t) {
 
 }  // namespace
 
-class StreamRelay : public ServiceTest {};
+class StreamRelay : public ServiceTest {
+ protected:
+  // Opens `s` on a stream the stand-in holds open without a word, and waits
+  // until the relay is reading it.
+  std::shared_future<Answer> start_silent(const StreamCase& s) {
+    fake::serve_event_stream(svc, s.method, s.path, silent_stream());
+    auto running = start_call(app.dispatcher, s.command, s.args);
+    EXPECT_TRUE(svc.wait_for_request(s.path));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // streaming by now
+    EXPECT_FALSE(answered_within(running, 0));
+    return running;
+  }
+};
 
 TEST_F(StreamRelay, RelaysEveryBlockInArrivalOrderAndResolvesNull) {
   std::string wire = ": hello\n\nevent: ready\ndata: {}\n\n";
@@ -254,11 +266,7 @@ TEST_F(StreamRelay, KeepAliveCommentsCountAsData) {
 TEST_F(StreamRelay, CancelStopsASilentStreamWithinOneWait) {
   for (const auto& s : all_streams()) {
     SCOPED_TRACE(s.command);
-    fake::serve_event_stream(svc, s.method, s.path, silent_stream());
-    auto running = start_call(app.dispatcher, s.command, s.args);
-    ASSERT_TRUE(svc.wait_for_request(s.path));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // streaming by now
-    ASSERT_FALSE(answered_within(running, 0));
+    auto running = start_silent(s);
 
     auto cancelled = Clock::now();
     Answer c = app.call(s.cancel, {{"requestId", "r1"}});
@@ -276,11 +284,7 @@ TEST_F(StreamRelay, CancelStopsASilentStreamWithinOneWait) {
 TEST_F(StreamRelay, AStreamEndsWhenThePageThatOpenedItIsReplaced) {
   for (const auto& s : all_streams()) {
     SCOPED_TRACE(s.command);
-    fake::serve_event_stream(svc, s.method, s.path, silent_stream());
-    auto running = start_call(app.dispatcher, s.command, s.args);
-    ASSERT_TRUE(svc.wait_for_request(s.path));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // streaming by now
-    ASSERT_FALSE(answered_within(running, 0));
+    auto running = start_silent(s);
     app.shell.generation += 1;  // the page loads again
     ASSERT_TRUE(answered_within(running, 1000));
     EXPECT_EQ(running.get().text, "null");

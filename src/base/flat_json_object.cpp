@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/small_sort.h"
 #include "base/utf8_text.h"
 
 namespace corvane {
@@ -51,17 +52,6 @@ bool key_before(const Member& a, const Member& b) {
 }
 
 bool same_key(const Member& a, const Member& b) { return a.order == b.order && a.name() == b.name(); }
-
-// Stable, as the full path orders them: among equal keys the last written
-// stays last, and is the one kept.
-void sort_members(Member* m, std::size_t n) {
-  for (std::size_t i = 1; i < n; ++i) {
-    Member x = m[i];
-    std::size_t j = i;
-    for (; j > 0 && key_before(x, m[j - 1]); --j) m[j] = m[j - 1];
-    m[j] = x;
-  }
-}
 
 class Reader {
  public:
@@ -220,7 +210,9 @@ bool append_flat_json_object(std::string& out, std::string_view text) {
   Member members[kMostMembers];  // only the ones read are set
   std::size_t count = 0;
   if (!Reader(text).read(members, count)) return false;
-  sort_members(members, count);
+  // Stable, as the full path orders them: among equal keys the last
+  // written stays last, and is the one kept.
+  insertion_sort(members, count, key_before);
 
   std::size_t size = 2;
   for (std::size_t i = 0; i < count; ++i) size += members[i].key_size + members[i].value_size + 2;

@@ -13,6 +13,7 @@
 
 #include "base/flat_json_object.h"
 #include "base/json_text.h"
+#include "base/small_sort.h"
 
 namespace corvane {
 namespace {
@@ -167,21 +168,11 @@ struct Member {
 // level leaves the lists of the levels being written where they are.
 using MemberLists = std::deque<std::vector<Member>>;
 
-// Stable, so among equal keys the last one written stays last. Objects are
-// mostly small: insertion sort needs no buffer, where a stable sort
-// allocates one for every object.
+// Stable, so among equal keys the last one written stays last.
 void sort_members(std::vector<Member>& members) {
   auto before = [](const Member& a, const Member& b) { return a.key < b.key; };
-  if (members.size() > 16) {
-    std::stable_sort(members.begin(), members.end(), before);
-    return;
-  }
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    Member m = members[i];
-    std::size_t j = i;
-    for (; j > 0 && before(m, members[j - 1]); --j) members[j] = members[j - 1];
-    members[j] = m;
-  }
+  if (members.size() > 16) std::stable_sort(members.begin(), members.end(), before);
+  else insertion_sort(members.data(), members.size(), before);
 }
 
 class Writer {
