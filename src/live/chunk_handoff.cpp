@@ -9,7 +9,7 @@ ChunkHandoff::~ChunkHandoff() { abandon(); }
 
 bool ChunkHandoff::push(std::string_view bytes) {
   std::unique_lock lock(mutex_);
-  has_room_.wait(lock, [&] { return waiting_.size() < most_waiting_ || refused_; });
+  has_room_.wait(lock, [&] { return waiting_.size() < most_waiting_ || refused_ || closing_; });
   if (refused_ || closing_) return false;
   bool was_empty = waiting_.empty();
   waiting_.append(bytes);
