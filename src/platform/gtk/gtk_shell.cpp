@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/gpu_probe.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/gtk/secret_store.h"
 #include "platform/updater.h"
@@ -246,6 +247,10 @@ std::string GtkShell::Impl::data_dir() const {
 // ---- GtkShell ------------------------------------------------------------------
 
 GtkShell::GtkShell(ShellOptions options) : impl_(std::make_unique<Impl>(*this, std::move(options))) {
+  // Before GTK opens the display, and while no other thread runs.
+  impl_->gpu = gpu_render_node_present();
+  impl_->without_gl = ShellWithoutGl::begin(impl_->gpu);
+  if (impl_->without_gl.active()) spdlog::info("No GPU render node: the shell opens no GL display of its own");
   impl_->app = adopt(gtk_application_new(impl_->options.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect(impl_->app.get(), "command-line", G_CALLBACK(on_command_line), impl_.get());
 }

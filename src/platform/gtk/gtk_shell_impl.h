@@ -18,6 +18,7 @@
 #include "platform/gtk/gtk_shell.h"
 #include "platform/gtk/handles.h"
 #include "platform/page_event_queue.h"
+#include "platform/shell_without_gl.h"
 #include "platform/status_notifier_item.h"
 
 namespace corvane::gtk {
@@ -35,6 +36,11 @@ struct GtkShell::Impl {
   ShellHandlers handlers;
   std::vector<std::string> facilities;
   std::thread::id main_thread = std::this_thread::get_id();
+
+  // Whether the machine has a GPU, looked at once; without one the shell
+  // keeps GL out of its own process until the web context exists.
+  bool gpu = false;
+  ShellWithoutGl without_gl;
 
   Owned<GtkApplication> app;
   // The window and its web view belong to GTK (the window is destroyed, the

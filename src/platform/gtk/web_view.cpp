@@ -4,7 +4,6 @@
 #include <spdlog/spdlog.h>
 
 #include "app/app_info.h"
-#include "platform/gpu_probe.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/page_scripts.h"
 #include "platform/updater_version.h"
@@ -192,6 +191,9 @@ void GtkShell::Impl::build_web_view() {
       "base-data-directory", webview_data.empty() ? nullptr : webview_data.c_str(), "base-cache-directory",
       cache.c_str(), nullptr));
   context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  // The context has looked for its EGL display; the web process it starts
+  // with the view needs the real environment.
+  without_gl.end();
 
   webkit_web_context_register_uri_scheme(context.get(), kScheme.c_str(), serve_asset, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
@@ -222,7 +224,7 @@ void GtkShell::Impl::build_web_view() {
   // rasterizer: it paints no faster than WebKit's own painting, keeps LLVM
   // and the GL driver in the web process (about 70 MB) and burns cores on
   // every repaint. So compositing is left on only where a GPU renders it.
-  if (!gpu_render_node_present()) {
+  if (!gpu) {
     webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     spdlog::info("No GPU render node: the web view paints without accelerated compositing");
   }
