@@ -39,6 +39,7 @@ export { registerCardRenderer } from './cards.js';
 // A follow-up suggestion chosen under a reply: sent as the next message.
 export { useSuggestion } from './cards/index.js';
 export { providerIconMarkup } from './model-icons.js';
+export { openModelUpgradeModal } from './upgrade-modal.js';
 export { modelCostLine } from './format.js';
 export { loadModelCatalog, modelName, modelMenuSections } from './model-catalog.js';
 // The shared Markdown renderers, for features that reach them through the chat.

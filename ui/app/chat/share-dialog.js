@@ -49,14 +49,16 @@ export function refreshLiveControls() {
   const isPublic = s.is_public === true;
   byId('qc-live-off')?.classList.toggle('hidden', isPublic);
   byId('qc-live-on')?.classList.toggle('hidden', !isPublic);
+  // The boxes follow the share state while private too: creating the link
+  // sends what they hold, and that must be what the dialog then shows.
+  setChecked('qc-show-model', s.show_model !== false);
+  setChecked('qc-show-presence', s.show_presence !== false);
+  setChecked('qc-lock-away', s.lock_when_owner_away === true);
   if (!isPublic) return;
   const url = byId('qc-live-url');
   if (url) url.value = s.shareUrl || '';
   drawSegments();
   drawPickers();
-  setChecked('qc-show-model', s.show_model !== false);
-  setChecked('qc-show-presence', s.show_presence !== false);
-  setChecked('qc-lock-away', s.lock_when_owner_away === true);
   const status = byId('qc-pw-status');
   if (status) status.textContent = s.has_password ? 'Password set' : 'No password set';
   byId('qc-pw-remove')?.classList.toggle('hidden', !s.has_password);

@@ -2,6 +2,7 @@
 // the assistant's activity, and adding one.
 import { escapeHtml } from '../core/text.js';
 import { renderMarkdownWithMentions } from '../core/mentions.js';
+import { MARKDOWN_HOST_ATTR } from '../core/markup.js';
 import { errorMessage, taskPath, tasksRequest, tasksSuppressEcho } from './api.js';
 import { tasksReengagePrompt } from './assistant.js';
 import { modelChip } from './model-menu.js';
@@ -40,7 +41,7 @@ function commentMarkup(c) {
   const when = c.created_at ? new Date(c.created_at).toLocaleString() : '';
   return `<div class="task-comment" data-comment-id="${escapeHtml(c.id)}"><div class="task-comment-head"><span class="task-comment-author">${author(c)}</span><span class="task-spacer"></span>`
     + `${c.model ? modelChip(c.model) : ''}${activity}<span class="task-muted">${escapeHtml(when)}</span></div>`
-    + `<div class="task-comment-body">${renderMarkdownWithMentions(String(c.body ?? ''))}</div></div>`;
+    + `<div class="task-comment-body" ${MARKDOWN_HOST_ATTR}>${renderMarkdownWithMentions(String(c.body ?? ''))}</div></div>`;
 }
 
 export async function loadComments(taskId) {

@@ -3,6 +3,7 @@
 import { escapeHtml } from '../core/text.js';
 import { showToast } from '../core/toast.js';
 import { renderMarkdownWithMentions } from '../core/mentions.js';
+import { MARKDOWN_HOST_ATTR } from '../core/markup.js';
 import { errorMessage, tasksRequest } from './api.js';
 import { taskStore } from './store.js';
 import { caretAtEnd, fieldText, fillField, insertTextAtCaret, refreshEmpty } from './desc-field.js';
@@ -29,7 +30,7 @@ export function descRowMarkup() {
     + `${mic}</div><button type="button" id="tasks-desc-md-toggle" class="task-icon-btn" title="Render Markdown" aria-label="Render Markdown" aria-pressed="false" onclick="tasksToggleDescMarkdown()"><i class="bi bi-markdown"></i></button></div>`
     + '<div id="tasks-edit-desc" class="task-desc-field" contenteditable="true" role="textbox" aria-multiline="true" aria-label="Description" '
     + `data-placeholder="${escapeHtml('Details, links, acceptance criteria… (type @ to reference a task, page, file or repo)')}"></div>`
-    + '<div id="tasks-desc-preview" class="task-desc-preview" hidden onclick="tasksDescPreviewClick(event)"></div>'
+    + `<div id="tasks-desc-preview" class="task-desc-preview" ${MARKDOWN_HOST_ATTR} hidden onclick="tasksDescPreviewClick(event)"></div>`
     + '<div id="tasks-desc-mention-menu" class="task-mention-menu" hidden><div id="tasks-desc-mention-list"></div></div>';
 }
 

@@ -2,6 +2,7 @@
 // resume, the runs of a recurring schedule with "Run now", and the test run.
 import { escapeHtml } from '../core/text.js';
 import { renderMarkdown } from '../core/sanitize.js';
+import { MARKDOWN_HOST_ATTR } from '../core/markup.js';
 import { errorMessage, taskPath, tasksRequest, tasksShowError, tasksSuppressEcho } from './api.js';
 import { assigneeAllowsSchedule } from './editor-rules.js';
 import { renderPicker, setPickerValue, wirePicker } from './picker.js';
@@ -237,7 +238,7 @@ async function testRun() {
   try {
     const json = await tasksRequest('POST', '/app/tasks/test-run', { title, description: descText() });
     const reply = typeof json?.reply === 'string' && json.reply ? json.reply : '(no output)';
-    out.innerHTML = `<div class="task-sched-test-head"><i class="bi bi-stars"></i> Test result</div><div class="task-sched-test-body">${renderMarkdown(reply)}</div>`;
+    out.innerHTML = `<div class="task-sched-test-head"><i class="bi bi-stars"></i> Test result</div><div class="task-sched-test-body" ${MARKDOWN_HOST_ATTR}>${renderMarkdown(reply)}</div>`;
   } catch (e) {
     out.innerHTML = `<div class="task-sched-test-head">Test failed</div><div class="task-run-error">${escapeHtml(errorMessage(e))}</div>`;
   } finally {

@@ -147,4 +147,8 @@ test('a live link for a new chat makes the conversation first, then the link', a
   await page.waitForSelector('#qc-live-on:not(.hidden)');
   assert.equal(await page.$eval('#qc-live-url', (i) => i.value), 'https://x.example/qc/9');
   assert.ok((await toastTexts(page)).includes('Live link created — copied to clipboard'));
+  // The service is told what the dialog then shows: the untouched boxes' defaults.
+  const body = bridge.requests.find((r) => r.path === '/app/quick-chat/conversations/c9/share').body;
+  assert.deepEqual([body.showModel, body.showPresence, body.lockWhenOwnerAway], [true, true, false]);
+  assert.deepEqual(await page.$$eval('#qc-show-model, #qc-show-presence, #qc-lock-away', (els) => els.map((e) => e.checked)), [true, true, false]);
 });

@@ -1,7 +1,7 @@
 // The task editor and toolbar against a scripted service: export, a late
 // settings answer, staged attachments, the stale banner, improved text and
 // comment mentions.
-import { test, assert, until, toastTexts, deferred } from './support/fixtures.mjs';
+import { test, assert, until, toastTexts, deferred, hiddenButShown } from './support/fixtures.mjs';
 import { task, openTaskBoard as openBoard } from './support/task-board.mjs';
 
 test('export "CSV" hands the chosen path to export_tasks', async ({ open, page }) => {
@@ -129,5 +129,43 @@ test('a comment with a mention renders the chip', async ({ open, page }) => {
   await page.waitForSelector('.task-comment .qc-mention-chip');
   assert.deepEqual(comments.map((c) => c.body), ['See @[Page: Launch & plan] please']);
   assert.equal(await page.textContent('.task-comment .qc-mention-chip'), 'Launch & plan');
+  // The body is rendered content: the page's delegated handlers skip what is inside it.
+  assert.ok(await page.$('.task-comment-body[data-bf-markdown] .qc-mention-chip'));
   assert.equal(await page.textContent('.task-comment-author'), ' Member');
+});
+
+const quietTask = (method, route) => {
+  if (route === '/app/tasks/A/attachments') return { attachments: [] };
+  if (route === '/app/tasks/A/schedule') return { schedule: null };
+  if (route === '/app/tasks/A/comments') return { comments: [] };
+  return undefined;
+};
+
+test('with Markdown rendered, the description tools are gone and take no clicks', async ({ open, page }) => {
+  const { board } = await openBoard(open, page, [task('A', 'todo', 1, { description: '**bold** words' })], quietTask);
+  await page.click('.task-card[data-task-id="A"]');
+  await page.waitForSelector('#tasks-edit-desc');
+  const boxes = (sel) => page.$eval(sel, (el) => el.getClientRects().length);
+  assert.equal(await boxes('#tasks-desc-undo'), 0, 'the undo button before any improvement');
+  const at = await page.$eval('#tasks-desc-improve', (el) => { const r = el.getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; });
+  await page.click('#tasks-desc-md-toggle');
+  await page.waitForSelector('#tasks-desc-preview[data-bf-markdown] strong');
+  for (const sel of ['.task-desc-tools', '#tasks-desc-improve', '#tasks-edit-desc']) assert.equal(await boxes(sel), 0, sel);
+  await page.mouse.click(at.x, at.y);
+  assert.equal(board.requests.filter((r) => r.path === '/app/tasks/improve-description').length, 0);
+  assert.deepEqual(await hiddenButShown(page), []);
+});
+
+test('a locked model in the assistant\'s model menu asks for an upgrade, as the chat\'s does', async ({ open, page }) => {
+  const { bridge } = await openBoard(open, page, [task('A', 'todo', 1, { assignee_builtin: true })], quietTask);
+  bridge.on('quick_chat_request', ({ args }) => (args.path.startsWith('/app/quick-chat/models')
+    ? { status: 200, json: { models: [{ id: 'openai/gpt-5', name: 'GPT-5', allowed: true }, { id: 'acme/large', name: 'Large', allowed: false, lockReason: 'needs_credit' }] } }
+    : { status: 200, json: {} }));
+  bridge.on('theme_request', () => ({ status: 200, json: { advanced_settings: {} } }));
+  await page.click('.task-card[data-task-id="A"]');
+  await page.click('#tasks-model-btn');
+  await page.click('#tasks-model-list [data-tasks-model="acme/large"]');
+  assert.equal(await page.isVisible('#tasks-model-menu'), false);
+  await page.waitForSelector('#qc-model-upgrade-modal', { timeout: 5000 });
+  assert.equal(await page.textContent('#qc-model-upgrade-modal .quick-overlay-title'), 'Add credit to use premium models');
 });

@@ -117,7 +117,9 @@ export const test = base.extend({
   },
 
   open: async ({ page: firstPage, baseUrl }, use) => {
+    const opened = new Set();
     await use(async (bridge, { page = firstPage, harness = false, clock = true, theme = null } = {}) => {
+      opened.add(page);
       await bridge.attach(page);
       // Init scripts run in every frame; a sandboxed one has no storage.
       if (theme) await page.addInitScript((t) => { try { localStorage.setItem('cv_theme', t); } catch { /* a sandboxed frame */ } }, theme);
@@ -125,6 +127,13 @@ export const test = base.extend({
       await page.goto(`${baseUrl}${harness ? '/harness/' : '/'}index.html`);
       return page;
     });
+    // Whatever state a test leaves the page in, nothing marked hidden may
+    // still be on screen (and so take clicks).
+    for (const page of opened) {
+      if (page.isClosed()) continue;
+      const shown = await hiddenButShown(page).catch(() => []);
+      if (shown.length) throw new Error(`hidden but on screen: ${shown.join(', ')}`);
+    }
   },
 
   shot: async ({}, use) => {
@@ -146,6 +155,14 @@ export const appShown = (page) => screenShown(page, 'app-screen', 'block');
 
 export function displayOf(page, id) {
   return page.evaluate((i) => getComputedStyle(document.getElementById(i)).display, id);
+}
+
+// Elements that carry the `hidden` attribute or class yet still have a box,
+// each as a short selector.
+export function hiddenButShown(page) {
+  return page.evaluate(() => [...document.querySelectorAll('[hidden], .hidden')]
+    .filter((el) => el.getClientRects().length > 0)
+    .map((el) => el.tagName.toLowerCase() + (el.id ? `#${el.id}` : '') + [...el.classList].map((c) => `.${c}`).join('')));
 }
 
 // Polls a test-side condition (bridge calls, the store) until it holds.
