@@ -46,3 +46,24 @@ def test_an_mcp_server_added_by_hand_is_tested_and_its_tools_shown(desktop):
     both_themes(p, "mcp-tools", show=show_tools)
     log = p.log()
     assert "sk-e2e" not in log, "a header value reached the log"
+
+
+def test_the_connected_app_return_reaches_the_running_program_under_both_schemes(desktop):
+    """The browser ends connecting an app with the program's own link; the
+    desktop hands it to a second launch, which hands it to the running one."""
+    p = desktop.launch()
+    sign_in(p)
+    toolkit_loads = lambda: len([r for r in desktop.service_requests() if r["path"].startswith("/app/composio/toolkits")])
+    for scheme in ("corvane", "brindlefox"):
+        p.execute("document.querySelectorAll('#notif-container .notif').forEach((t) => t.remove())")
+        before = toolkit_loads()
+        code, err = desktop.second_launch(["%s://composio/connected?toolkit=notion" % scheme])
+        assert code == 0, "the second launch ended with %s: %s" % (code, err[-2000:])
+        wait_until(lambda: "notion connected successfully!" in (p.execute(
+            "return [...document.querySelectorAll('#notif-container .notif-text')].map((e) => e.textContent).join('|')") or ""),
+            10, message="the success toast for the %s:// link" % scheme)
+        wait_until(lambda: toolkit_loads() > before, 10, message="the apps reloaded after the %s:// link" % scheme)
+        toasts = p.execute("return [...document.querySelectorAll('#notif-container .notif-text')].map((e) => e.textContent)")
+        assert toasts.count("notion connected successfully!") == 1, "toasts %s" % toasts
+    assert [e["payload"] for e in p.events("deep-link://new-url")] == [
+        ["corvane://composio/connected?toolkit=notion"], ["brindlefox://composio/connected?toolkit=notion"]]

@@ -180,6 +180,10 @@ def test_second_launch_forwards_links_and_paths_in_order(desktop):
     assert payloads["bf-deep-link-forwarded"] == ["corvane://auth/callback?code=abc&state=xyz"], "sign-in link"
     assert payloads["bf-vaultry-deep-link"] == ["brindlefox://vaultry/upload?paths=%2Ftmp%2Fz"], "upload link"
     assert payloads["bf-vaultry-cli-upload"] == ["a", "b"], "paths %s" % payloads["bf-vaultry-cli-upload"]
+    # Every link of the program's schemes is announced as well.
+    p.wait_events("deep-link://new-url", 1)
+    assert p.events("deep-link://new-url")[0]["payload"] == [
+        "corvane://auth/callback?code=abc&state=xyz", "brindlefox://vaultry/upload?paths=%2Ftmp%2Fz"], "links"
     assert p.log_lines("Secondary launch intercepted with argv: ["), "the second launch was not logged"
     assert "code=abc" not in p.log(), "the sign-in code is in the log"
     assert p.log_lines("CLI --vaultry-upload forwarded 2 paths"), "count line"

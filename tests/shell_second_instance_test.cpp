@@ -15,6 +15,7 @@ TEST(SecondInstance, Collectors) {
     const char* name;
     Args argv;
     Args auth, upload, cli;
+    Args links;  // every link of the program's schemes
   };
   const std::vector<Case> cases = {
       {"program path only", {"/usr/bin/corvane-desktop"}, {}, {}, {}},
@@ -23,11 +24,18 @@ TEST(SecondInstance, Collectors) {
         "brindlefox://vaultry/upload?paths=%2Ftmp%2Fa", "corvane://vaultry/upload"},
        {"corvane://auth/callback?code=1&state=2", "brindlefox://auth/callback/more"},
        {"brindlefox://vaultry/upload?paths=%2Ftmp%2Fa", "corvane://vaultry/upload"},
-       {}},
+       {},
+       {"corvane://auth/callback?code=1&state=2", "brindlefox://auth/callback/more",
+        "brindlefox://vaultry/upload?paths=%2Ftmp%2Fa", "corvane://vaultry/upload"}},
       {"prefixes are case-sensitive and whole",
        {"prog", "CORVANE://auth/callback", "corvane://auth/callbac", "corvane://composio/connected",
         " corvane://auth/callback", "Brindlefox://vaultry/upload"},
-       {}, {}, {}},
+       {}, {}, {},
+       {"corvane://auth/callbac", "corvane://composio/connected"}},
+      {"other links and bare schemes are not the program's",
+       {"prog", "https://corvane.example/", "corvane://", "corvane:/x", "xcorvane://a", "brindlefox://composio/connected?toolkit=notion"},
+       {}, {}, {},
+       {"brindlefox://composio/connected?toolkit=notion"}},
       {"switch then a dash argument ends the walk",
        {"prog", "--vaultry-upload", "/a", "/b", "-x", "/c"}, {}, {}, {"/a", "/b"}},
       {"switch directly followed by a dash argument", {"prog", "--vaultry-upload", "--other", "/a"}, {}, {}, {}},
@@ -40,39 +48,46 @@ TEST(SecondInstance, Collectors) {
        {"prog", "--vaultry-upload", "corvane://vaultry/upload?paths=x"},
        {},
        {"corvane://vaultry/upload?paths=x"},
+       {"corvane://vaultry/upload?paths=x"},
        {"corvane://vaultry/upload?paths=x"}},
-      {"the program path goes through the same tests", {"corvane://auth/callback"}, {"corvane://auth/callback"}, {}, {}},
+      {"the program path goes through the same tests", {"corvane://auth/callback"}, {"corvane://auth/callback"}, {}, {},
+       {"corvane://auth/callback"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(collect_auth_callback_links(c.argv), c.auth) << c.name;
     EXPECT_EQ(collect_upload_deep_links(c.argv), c.upload) << c.name;
     EXPECT_EQ(collect_cli_upload_paths(c.argv), c.cli) << c.name;
+    EXPECT_EQ(collect_program_links(c.argv), c.links) << c.name;
   }
 }
 
-TEST(SecondInstance, ThreeEventsInOrderAfterTheWindowIsBroughtForward) {
+TEST(SecondInstance, FourEventsInOrderAfterTheWindowIsBroughtForward) {
   LogCapture log;
   TestApp app;
   handle_second_instance(app.app,
                          {"/usr/bin/corvane-desktop", "--vaultry-upload", "a", "b", "-x", "c",
-                          "corvane://vaultry/upload?paths=%2Ftmp%2Fz", "brindlefox://auth/callback?code=9"},
+                          "corvane://vaultry/upload?paths=%2Ftmp%2Fz", "brindlefox://auth/callback?code=9",
+                          "corvane://composio/connected?toolkit=notion"},
                          "/home/someone");
   EXPECT_EQ(app.shell.actions(), (Args{"show", "unminimize", "focus"}));
   auto events = app.shell.events();
-  ASSERT_EQ(events.size(), 3u);
+  ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].event, "bf-deep-link-forwarded");
   EXPECT_EQ(events[0].payload, R"(["brindlefox://auth/callback?code=9"])");
   EXPECT_EQ(events[1].event, "bf-vaultry-deep-link");
   EXPECT_EQ(events[1].payload, R"(["corvane://vaultry/upload?paths=%2Ftmp%2Fz"])");
   EXPECT_EQ(events[2].event, "bf-vaultry-cli-upload");
   EXPECT_EQ(events[2].payload, R"(["a","b"])");
+  EXPECT_EQ(events[3].event, "deep-link://new-url");
+  EXPECT_EQ(events[3].payload,
+            R"(["corvane://vaultry/upload?paths=%2Ftmp%2Fz","brindlefox://auth/callback?code=9","corvane://composio/connected?toolkit=notion"])");
 
   auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
             "info|Secondary launch intercepted with argv: [\"/usr/bin/corvane-desktop\", \"--vaultry-upload\", "
             "\"a\", \"b\", \"-x\", \"c\", \"corvane://vaultry/upload?paths=%2Ftmp%2Fz\", "
-            "\"brindlefox://auth/callback?[redacted]\"]");
+            "\"brindlefox://auth/callback?[redacted]\", \"corvane://composio/connected?toolkit=notion\"]");
   EXPECT_EQ(lines[1], "info|CLI --vaultry-upload forwarded 2 paths");
 }
 
@@ -112,5 +127,5 @@ TEST(SecondInstance, EmitFailuresDoNotStopTheNextEvents) {
   App app{state, shell, runtime};
   handle_second_instance(app, {"p", "corvane://auth/callback", "corvane://vaultry/upload", "--vaultry-upload", "x"},
                          "");
-  EXPECT_EQ(shell.tried, (Args{"bf-deep-link-forwarded", "bf-vaultry-deep-link", "bf-vaultry-cli-upload"}));
+  EXPECT_EQ(shell.tried, (Args{"bf-deep-link-forwarded", "bf-vaultry-deep-link", "bf-vaultry-cli-upload", "deep-link://new-url"}));
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/app_config.h"
 #include "platform/page_events.h"
 
 namespace corvane {
@@ -40,6 +41,20 @@ std::vector<std::string> collect_auth_callback_links(const std::vector<std::stri
 
 std::vector<std::string> collect_upload_deep_links(const std::vector<std::string>& argv) {
   return with_prefix(argv, kUploadPrefixes);
+}
+
+std::vector<std::string> collect_program_links(const std::vector<std::string>& argv) {
+  std::vector<std::string> out;
+  for (const std::string& arg : argv) {
+    for (const std::string& scheme : AppConfig{}.deep_link_schemes) {
+      std::string_view a(arg);
+      if (a.size() > scheme.size() + 3 && a.starts_with(scheme) && a.substr(scheme.size(), 3) == "://") {
+        out.push_back(arg);
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 std::vector<std::string> collect_cli_upload_paths(const std::vector<std::string>& argv) {
@@ -115,6 +130,12 @@ void handle_second_instance(App& app, const std::vector<std::string>& argv, cons
     spdlog::info("CLI --vaultry-upload forwarded {} paths", paths.size());
     app.shell.emit(page_events::vaultry_cli_upload, dump_json(json(paths)));
   }
+  // Every link, those above included, is also announced as the deep-link
+  // facility announces links opened while the program runs: that is how the
+  // page hears of the links no event above carries (the connected-app
+  // return). The page takes a link that arrives both ways once.
+  if (auto links = collect_program_links(argv); !links.empty())
+    app.shell.emit(page_events::deep_link_new_url, dump_json(json(links)));
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 // A second launch of the program: its arguments reach the running instance,
 // which brings its window forward and hands the page the sign-in links, the
-// upload links and the command-line upload paths among them.
+// upload links and the command-line upload paths among them, and every link
+// of the program's schemes.
 #pragma once
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ std::vector<std::string> collect_auth_callback_links(const std::vector<std::stri
 // The arguments that start with "corvane://vaultry/upload" or
 // "brindlefox://vaultry/upload", in order.
 std::vector<std::string> collect_upload_deep_links(const std::vector<std::string>& argv);
+// The arguments that are links of the program's own schemes ("corvane://…",
+// "brindlefox://…", byte for byte), in order.
+std::vector<std::string> collect_program_links(const std::vector<std::string>& argv);
 // The arguments after "--vaultry-upload" up to the next one that starts with
 // "-" (a repeated switch is skipped; empty arguments are kept).
 std::vector<std::string> collect_cli_upload_paths(const std::vector<std::string>& argv);

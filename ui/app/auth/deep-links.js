@@ -1,6 +1,7 @@
 // Routing of the program's own links (corvane:// and brindlefox://).
 import { deepLinkRoutes } from '../core/registry.js';
 import { handleAuthCallback } from './browser-auth.js';
+import { firstDelivery } from '../core/link-echo.js';
 
 const SCHEMES = ['corvane://', 'brindlefox://'];
 
@@ -27,8 +28,12 @@ export function routeDeepLink(url) {
   }
 }
 
-// Routes every URL of an event payload or a get-current list.
-export function routeDeepLinks(urls) {
+// Routes every URL of an event payload or a get-current list; `channel`
+// names where they came from, so that a link a second launch hands over on
+// two channels is routed once.
+export function routeDeepLinks(urls, channel = 'current') {
   if (!Array.isArray(urls)) return;
-  for (const url of urls) routeDeepLink(url);
+  for (const url of urls) {
+    if (typeof url === 'string' && firstDelivery(url, channel)) routeDeepLink(url);
+  }
 }

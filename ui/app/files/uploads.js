@@ -9,6 +9,7 @@ import { trackEvent } from '../core/analytics.js';
 import { openGenericConfirm } from '../core/modal.js';
 import { renderPanel, switchPanel } from '../shell/panels.js';
 import { desktopAlert, readNotificationPrefs } from '../alerts/index.js';
+import { firstDelivery } from '../core/link-echo.js';
 import {
   cleanPaths, progressNotices, sendingText, uploadConfirmMessage, uploadFailureText, uploadLinkPaths, uploadSummary,
   UPLOAD_CONFIRM_TITLE,
@@ -93,7 +94,9 @@ export function handleUploadLink(url) {
 
 export function handleVaultryDeepLinks(urls) {
   if (!Array.isArray(urls)) return;
-  for (const url of urls) handleUploadLink(url);
+  for (const url of urls) {
+    if (typeof url === 'string' && firstDelivery(url, 'bf-vaultry-deep-link')) handleUploadLink(url);
+  }
 }
 
 export function handleVaultryCliUpload(paths) {

@@ -19,7 +19,7 @@ register({
     startBrowserAuth, handleSignOut, confirmSignOut,
   },
   events: {
-    'deep-link://new-url': (payload) => routeDeepLinks(payload),
-    'bf-deep-link-forwarded': (payload) => routeDeepLinks(payload),
+    'deep-link://new-url': (payload) => routeDeepLinks(payload, 'new-url'),
+    'bf-deep-link-forwarded': (payload) => routeDeepLinks(payload, 'bf-deep-link-forwarded'),
   },
 });

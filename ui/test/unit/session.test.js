@@ -139,7 +139,12 @@ describe('sign-in callbacks', () => {
     await flush();
     expect(bridge.callsOf('desktop_auth_exchange')).toHaveLength(0);
     expect(document.getElementById('auth-error').style.display).toBe('none');
-    links.routeDeepLinks(['brindlefox://auth/callback?code=k&state=s1&challenge_id=c1', 'corvane://auth/callback?code=k&state=s1&challenge_id=c1']);
+    // A second launch hands the callback over twice: in its own event and
+    // among the links announced while the program runs.
+    const callback = 'brindlefox://auth/callback?code=k&state=s1&challenge_id=c1';
+    links.routeDeepLinks([callback], 'bf-deep-link-forwarded');
+    links.routeDeepLinks([callback], 'new-url');
+    links.routeDeepLinks(['corvane://auth/callback?code=k&state=s1&challenge_id=c1']);
     await flush();
     await flush();
     expect(bridge.callsOf('desktop_auth_exchange')).toHaveLength(1);

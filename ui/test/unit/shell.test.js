@@ -256,3 +256,20 @@ describe('delegated clicks', () => {
     expect(bridge.callsOf('plugin:shell|open').map((c) => c.args.path)).toEqual(['https://t.me/good_bot']);
   });
 });
+
+describe('a link handed over on two channels', () => {
+  it('is taken once when the copy follows on the other channel, every time on the same one', async () => {
+    const { firstDelivery, forgetDeliveries } = await import('../../app/core/link-echo.js');
+    const cases = [
+      { name: 'the echo of a second launch', steps: [['a', 'upload', 0], ['a', 'new-url', 5]], taken: [true, false] },
+      { name: 'opened twice', steps: [['a', 'new-url', 0], ['a', 'new-url', 5]], taken: [true, true] },
+      { name: 'a later opening', steps: [['a', 'upload', 0], ['a', 'new-url', 0], ['a', 'upload', 20_000], ['a', 'new-url', 20_001]], taken: [true, false, true, false] },
+      { name: 'long after', steps: [['a', 'upload', 0], ['a', 'new-url', 10_000]], taken: [true, true] },
+      { name: 'other links', steps: [['a', 'upload', 0], ['b', 'new-url', 1]], taken: [true, true] },
+    ];
+    for (const c of cases) {
+      forgetDeliveries();
+      expect(c.steps.map(([url, channel, at]) => firstDelivery(url, channel, at)), c.name).toEqual(c.taken);
+    }
+  });
+});
