@@ -57,6 +57,8 @@ function makeProxy(command, { sendBody = true, rethrow = true, attach = ATTACH.n
     const json = response ? response.json : undefined;
     if (status >= 400) {
       const err = new Error(statusMessage(status, json));
+      // The text is only the status: the service said nothing a user could read.
+      if (err.message === `HTTP ${status}`) err.statusOnly = true;
       attach(err, status, json);
       if (onStatus) onStatus(err, status);
       throw err;

@@ -10,6 +10,7 @@ import { createOmnisearchStore, createSearcher } from './search.js';
 import { searchPath, moveHighlight } from './results.js';
 import { renderList, clearList, patchHighlight } from './palette.js';
 import { openResult, createFromQuery } from './actions.js';
+import { platformKeys } from '../core/shortcut-keys.js';
 import paletteCss from './omnisearch.css?inline';
 import './quick-invoke.css';
 
@@ -139,6 +140,8 @@ register({
   hooks: {
     boot() {
       document.getElementById('quick-invoke-input')?.addEventListener('keydown', quickInvoke.onKeyDown);
+      const btn = document.getElementById('omnisearch-btn');
+      if (btn) btn.title = platformKeys('Search (⌘K)');
     },
     signedOut() {
       hideOmnisearch();

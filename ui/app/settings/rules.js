@@ -51,6 +51,7 @@ export function groupSettingsProblem(enabled, phrase) {
 
 // The service's words when it gave some, else the fallback.
 export function failureMessage(error, fallback) {
+  if (error?.statusOnly === true && error.notEnabled !== true) return fallback;
   const text = typeof error === 'string' ? error : error?.message;
   return typeof text === 'string' && text.trim() ? text : fallback;
 }

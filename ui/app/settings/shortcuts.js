@@ -5,25 +5,34 @@ import { escapeHtml } from '../core/text.js';
 import { pageState } from '../core/state.js';
 import { openGenericConfirm } from '../core/modal.js';
 import { writeSetting } from '../core/storage.js';
+import { isMacPlatform, platformKeys } from '../core/shortcut-keys.js';
 
+// The rows marked mac-only name what only the Mac program serves: the
+// double-tap of Ctrl and the sign-out keys.
 export const SHORTCUT_ROWS = [
-  ['Open Quick Chat', 'Double-tap Ctrl  (global — works anywhere on screen)'],
+  ['Open Quick Chat', 'Double-tap Ctrl  (global — works anywhere on screen)', 'mac-only'],
   ['Quick invoke agent', '⌘⇧C  (global — works anywhere on screen)'],
   ['Send quick task', 'Enter in Quick Task input'],
   ['Focus agents', '⌘2'],
   ['My files', '⌘1'],
   ['Upload file', '⌘O'],
   ['Settings', '⌘,'],
-  ['Sign out', '⌘⇧Q'],
+  ['Sign out', '⌘⇧Q', 'mac-only'],
   ['New task (Tasks screen)', 'N'],
   ['Search tasks (Tasks screen)', 'S'],
   ['Toggle Tasks shortcuts card', '?'],
 ];
 
-const isMac = () => pageState.appInfo?.platform === 'macos';
+const isMac = () => isMacPlatform();
+
+// The rows this platform offers, its keys written as its users read them.
+export function shortcutRows(platform = pageState.appInfo?.platform) {
+  const mac = isMacPlatform(platform);
+  return SHORTCUT_ROWS.filter(([, , only]) => mac || only !== 'mac-only').map(([action, keys]) => [action, platformKeys(keys, platform)]);
+}
 
 export function shortcutsPanelMarkup() {
-  const rows = SHORTCUT_ROWS.map(
+  const rows = shortcutRows().map(
     ([action, keys]) => `<tr><td>${escapeHtml(action)}</td><td><kbd class="shortcut-key">${escapeHtml(keys)}</kbd></td></tr>`,
   ).join('');
   const mac = isMac()

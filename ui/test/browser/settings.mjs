@@ -213,7 +213,8 @@ test('the phone card: codes are six digits and go with the number they were sent
   bridge.on('phone_request', ({ args }) => {
     bridge.account.posts.push({ path: args.path, body: args.body });
     if (args.path === '/app/phone/numbers') return { status: 200, json: bridge.account.phone };
-    if (args.path === '/app/phone/imessage-cards') return { status: 500, json: { error: 'cards are down' } };
+    // The first failure says why; the second says nothing.
+    if (args.path === '/app/phone/imessage-cards') return { status: 500, json: bridge.account.posts.filter((p) => p.path === args.path).length > 1 ? {} : { error: 'cards are down' } };
     return { status: 200, json: { ok: true } };
   });
   const page = await openSettings(open, bridge);
@@ -244,6 +245,24 @@ test('the phone card: codes are six digits and go with the number they were sent
   await page.click('#phone-cards-enabled');
   await page.waitForFunction(() => document.getElementById('phone-cards-enabled').checked);
   assert.ok((await toastTexts(page)).includes('cards are down'));
+  await page.click('#phone-cards-enabled');
+  await until(async () => (await toastTexts(page)).includes('Could not save iMessage cards setting.'), 'the fallback text');
+  assert.equal(await page.$eval('#phone-cards-enabled', (b) => b.checked), true);
+  assert.ok(!(await toastTexts(page)).includes('HTTP 500'));
+});
+
+test('the Keyboard Shortcuts panel and the search button name the keys as Linux writes them', async ({ open }) => {
+  const page = await open(standardBridge({ stored: signedInRecord() }));
+  await appShown(page);
+  assert.equal(await page.getAttribute('#omnisearch-btn', 'title'), 'Search (Ctrl+K)');
+  await page.click('button[title="Keyboard Shortcuts"]');
+  await page.waitForSelector('.shortcuts-table');
+  const rows = await page.$$eval('.shortcuts-table tbody tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+  assert.deepEqual(rows.slice(0, 6), [
+    ['Quick invoke agent', 'Ctrl+Shift+C  (global — works anywhere on screen)'], ['Send quick task', 'Enter in Quick Task input'],
+    ['Focus agents', 'Ctrl+2'], ['My files', 'Ctrl+1'], ['Upload file', 'Ctrl+O'], ['Settings', 'Ctrl+,'],
+  ]);
+  assert.ok(!rows.some(([action, keys]) => action === 'Sign out' || /[⌘⇧]|Double-tap/.test(keys)), JSON.stringify(rows));
 });
 
 test('the texting set-up: Re-setup starts at Groups, keeps "only verified senders", ignores Escape while pending, and shows Done after 12 s', async ({ open, page: pg, shot }) => {

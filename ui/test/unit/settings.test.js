@@ -63,6 +63,24 @@ describe('rules', () => {
   });
 });
 
+describe('the Keyboard Shortcuts panel', () => {
+  it('writes the keys as each platform reads them and leaves out what the platform does not offer', async () => {
+    const { shortcutRows } = await import('../../app/settings/shortcuts.js');
+    const keysOf = (platform) => Object.fromEntries(shortcutRows(platform));
+    const cases = [
+      { platform: 'linux', keys: { 'Quick invoke agent': 'Ctrl+Shift+C  (global — works anywhere on screen)', 'My files': 'Ctrl+1', 'Focus agents': 'Ctrl+2', 'Upload file': 'Ctrl+O', Settings: 'Ctrl+,', 'New task (Tasks screen)': 'N' }, absent: ['Open Quick Chat', 'Sign out'] },
+      { platform: 'windows', keys: { 'My files': 'Ctrl+1' }, absent: ['Open Quick Chat', 'Sign out'] },
+      { platform: 'macos', keys: { 'Open Quick Chat': 'Double-tap Ctrl  (global — works anywhere on screen)', 'Quick invoke agent': '⌘⇧C  (global — works anywhere on screen)', 'Sign out': '⌘⇧Q', 'My files': '⌘1' }, absent: [] },
+    ];
+    for (const c of cases) {
+      const rows = keysOf(c.platform);
+      expect(rows, c.platform).toMatchObject(c.keys);
+      expect(c.absent.filter((a) => a in rows), c.platform).toEqual([]);
+      if (c.platform !== 'macos') expect(Object.values(rows).join(' '), c.platform).not.toMatch(/[⌘⇧]|Double-tap/);
+    }
+  });
+});
+
 describe('the e-mail card', () => {
   beforeEach(() => {
     document.body.innerHTML = '<section id="notif-email-section" class="hidden"><div id="notif-email-card-body"></div></section><div id="modal-confirm" class="hidden"><span id="modal-confirm-title"></span><p id="modal-confirm-msg"></p></div>';
