@@ -66,11 +66,23 @@ function onListKey(e) {
   panel.open(el.getAttribute('data-pg-open'));
 }
 
+// Enter in the title goes on to the body, as in a document.
+function onTitleKey(e) {
+  if (e.key !== 'Enter' || e.isComposing || e.shiftKey || e.ctrlKey || e.metaKey || e.altKey) return;
+  if (e.target?.id !== 'pg-title') return;
+  const body = [document.querySelector('#pg-crepe-mount [contenteditable="true"]'), document.getElementById('pg-content')]
+    .find((el) => el && el.getClientRects().length > 0);
+  if (!body) return;
+  e.preventDefault();
+  body.focus();
+}
+
 let wired = false;
 function wireOnce() {
   if (wired) return;
   wired = true;
   document.addEventListener('keydown', onListKey);
+  document.addEventListener('keydown', onTitleKey);
   // Middle clicks on preview links would open a window of the web view.
   document.addEventListener('auxclick', (e) => {
     if (e.target?.closest?.('#pg-preview a, #pg-crepe-mount a')) e.preventDefault();

@@ -292,9 +292,13 @@ export async function create(title) {
   resetForPage();
   rt.rawMode = rt.richEditorFailed;
   const entry = { ...page, content_size: 0 };
+  const { pages, total } = pageStore.get();
+  // The footer counts the service's total: one more page is one more there too.
+  const added = !pages.some((p) => p.id === page.id);
   pageStore.set({
     current: page, slugDirty: false, preview: false, focus: false, saveState: 'saved',
-    pages: [entry, ...pageStore.get().pages.filter((p) => p.id !== page.id)],
+    pages: [entry, ...pages.filter((p) => p.id !== page.id)],
+    total: added && Number(total) > 0 ? Number(total) + 1 : total,
   });
   applyFocusChrome(false);
   render();

@@ -214,3 +214,21 @@ for (const theme of ['dark', 'light']) {
     await shot(page, `pages-editor-${theme}`);
   });
 }
+
+test('"New" counts the new page in the footer, and Enter in its title goes on to the body', async ({ open }) => {
+  const bridge = pagesBridge([{ id: 'a', title: 'Notes' }]);
+  const page = await openPages(open, bridge);
+  await page.waitForSelector('#pg-list-foot:has-text("1 page")');
+  await page.click('#pg-listpane button:has-text("New")');
+  await page.waitForFunction(() => document.activeElement?.id === 'pg-title');
+  assert.equal(await page.locator('#pg-list [data-pg-open]').count(), 2);
+  assert.match(await page.textContent('#pg-list-foot'), /^2 pages · /);
+  await editorReady(page);
+  await page.click('#pg-title');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' plan');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('First line');
+  assert.equal(await page.inputValue('#pg-title'), 'Untitled plan');
+  assert.match(await page.textContent('#pg-crepe-mount .ProseMirror'), /First line/);
+});
