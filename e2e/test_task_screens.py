@@ -1,7 +1,7 @@
 """Screenshots of what surrounds one task, in both themes, from the real
 program against the stand-in (kept in e2e/artifacts/screenshots): the
 toolbar's menus (tag filter, sort, assignee filter); the export and settings
-dialogs; the editor with every section open, its share pop-over and its
+dialogs; the editor with every section open, its description rendered, its share pop-over and its
 comments; the attach picker and the removal question; a new task with a
 suggested tag and a staged file, also under the unsaved-changes question; a
 running task's locked editor, expanded; a picker at the bottom of the editor
@@ -177,6 +177,16 @@ def editor_scene(task_id, anchor=None, extra=None):
     return show
 
 
+def markdown_rendered(p):
+    """The description's Markdown toggle on: the preview shows, and the field
+    and its tools are gone (not merely faded)."""
+    press(p, "#tasks-desc-md-toggle")
+    wait_shown(p, "#tasks-desc-preview", "the rendered description")
+    boxes = p.execute("return ['#tasks-edit-desc', '.task-desc-tools', '#tasks-desc-improve', '#tasks-desc-undo']"
+                      ".map((s) => document.querySelector(s)?.getClientRects().length ?? -1)")
+    assert boxes == [0, 0, 0, 0], "the field or its tools still have a box: %s" % boxes
+
+
 def share_pop(task_id):
     def show(p):
         open_editor(p, task_id)
@@ -330,6 +340,7 @@ def test_screenshots_of_the_toolbar_menus_the_editor_sharing_and_comments(deskto
         ("task-editor-attachments-links", editor_scene(task_id, "#tasks-attach-toggle", open_every_section)),
         ("task-editor-schedule-runs", editor_scene(task_id, "#tasks-sched-toggle", open_every_section)),
         ("task-editor-comments", editor_scene(task_id, "#tasks-comments-list")),
+        ("task-editor-markdown", editor_scene(task_id, ".task-desc-row", markdown_rendered)),
         ("task-share-popover", share_pop(task_id)),
         ("task-attach-picker", attach_picker(task_id)),
         ("task-attach-removal", removal_confirm(task_id)),
