@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "fake_service/fake_service.h"
-#include "platform/minisign.h"
-#include "platform/updater_version.h"
 #include "shell/update_flow.h"
-#include "shell/update_settings.h"
 #include "test_support.h"
+#include "updater/minisign.h"
+#include "updater/update_settings.h"
+#include "updater/updater_version.h"
 
 using namespace corvane;
 using namespace corvane::testing;

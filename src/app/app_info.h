@@ -9,6 +9,10 @@
 namespace corvane {
 
 inline constexpr std::string_view kAppVersion = CORVANE_VERSION;
+// The same version as numbers, for what asks for them (WebDriver's session).
+inline constexpr unsigned kAppVersionMajor = CORVANE_VERSION_MAJOR;
+inline constexpr unsigned kAppVersionMinor = CORVANE_VERSION_MINOR;
+inline constexpr unsigned kAppVersionPatch = CORVANE_VERSION_PATCH;
 inline constexpr std::string_view kAppPlatform = "linux";
 inline constexpr std::string_view kAppArch = "x86_64";
 

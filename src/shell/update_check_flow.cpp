@@ -2,7 +2,7 @@
 #include <spdlog/spdlog.h>
 
 #include "shell/update_flow.h"
-#include "shell/update_settings.h"
+#include "updater/update_settings.h"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 #include "app/app_info.h"
 #include "shell/command_table.h"
 #include "shell/update_flow.h"
-#include "shell/update_settings.h"
+#include "updater/update_settings.h"
 
 namespace corvane {
 namespace {

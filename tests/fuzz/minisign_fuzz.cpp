@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/minisign.h"
+#include "updater/minisign.h"
 
 using namespace corvane;
 using namespace std::string_literals;

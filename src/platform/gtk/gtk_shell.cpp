@@ -17,7 +17,7 @@
 #include "platform/gpu_probe.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/gtk/secret_store.h"
-#include "platform/updater.h"
+#include "platform/program_path.h"
 #include "platform/user_dirs.h"
 
 namespace corvane::gtk {

@@ -6,7 +6,6 @@
 #include "app/app_info.h"
 #include "platform/gtk/gtk_shell_impl.h"
 #include "platform/page_scripts.h"
-#include "platform/updater_version.h"
 
 namespace corvane::gtk {
 namespace {
@@ -166,9 +165,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   auto* self = static_cast<GtkShell::Impl*>(data);
   ApplicationInfo info(webkit_application_info_new());
   webkit_application_info_set_name(info.get(), self->config.package_name.c_str());
-  if (auto v = parse_semantic_version(kAppVersion))
-    webkit_application_info_set_version(info.get(), static_cast<guint64>(v->major), static_cast<guint64>(v->minor),
-                                        static_cast<guint64>(v->patch));
+  webkit_application_info_set_version(info.get(), kAppVersionMajor, kAppVersionMinor, kAppVersionPatch);
   webkit_automation_session_set_application_info(session, info.get());
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
 }

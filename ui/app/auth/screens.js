@@ -1,9 +1,17 @@
 // The three screens: loading, sign-in and the signed-in application.
 import { runHooks } from '../core/registry.js';
-import { cancelSessionRefresh, scheduleSessionRefresh, wireTokenRecheck } from './session.js';
 import { stopSignedInServices } from './services.js';
 
 let watchdogTimer = null;
+
+// What the session does as the screens change (the session module sits above
+// this one and hands it in): its refresh timer stops on the sign-in screen and
+// keeps the token fresh on the app screen.
+let sessionWatch = { authScreen() {}, appScreen() {} };
+
+export function watchScreensForSession(watch) {
+  sessionWatch = watch;
+}
 
 export function armWatchdog(ms, onFire) {
   disarmWatchdog();
@@ -26,22 +34,16 @@ function setDisplay(id, value) {
 export function showAuthScreen() {
   console.log('[BF] showAuthScreen called');
   disarmWatchdog();
-  cancelSessionRefresh();
+  sessionWatch.authScreen();
   stopSignedInServices();
   setDisplay('loading', 'none');
   setDisplay('auth-screen', 'flex');
   setDisplay('app-screen', 'none');
 }
 
-let appScreenWired = false;
-
 export function showAppScreen() {
   disarmWatchdog();
-  if (!appScreenWired) {
-    appScreenWired = true;
-    wireTokenRecheck();
-  }
-  scheduleSessionRefresh();
+  sessionWatch.appScreen();
   setDisplay('loading', 'none');
   setDisplay('auth-screen', 'none');
   setDisplay('app-screen', 'block');

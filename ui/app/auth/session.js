@@ -7,7 +7,8 @@ import { pageState } from '../core/state.js';
 import { readSetting, removeSetting } from '../core/storage.js';
 import { showToast } from '../core/toast.js';
 import { trackEvent } from '../core/analytics.js';
-import { showAuthScreen } from './screens.js';
+import { setSessionRefresh } from '../core/proxy.js';
+import { showAuthScreen, watchScreensForSession } from './screens.js';
 import { stopSignedInServices } from './services.js';
 import { runHooks } from '../core/registry.js';
 
@@ -228,6 +229,16 @@ export function wireTokenRecheck() {
   });
   window.addEventListener('focus', recheck);
 }
+
+watchScreensForSession({
+  authScreen: cancelSessionRefresh,
+  appScreen() {
+    wireTokenRecheck();
+    scheduleSessionRefresh();
+  },
+});
+// The pass-through wrappers retry an auth failure after this refresh.
+setSessionRefresh(refreshSession);
 
 // --- Ending the session ------------------------------------------------------
 

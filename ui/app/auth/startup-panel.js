@@ -1,7 +1,6 @@
 // The panel the app screen opens with: the one a feature names (the user's
 // start-up choice), else the chat.
-import { hooks, panel } from '../core/registry.js';
-import { switchPanel } from '../shell/panels.js';
+import { callHandler, hooks } from '../core/registry.js';
 
 export const DEFAULT_STARTUP_PANEL = 'quickChat';
 
@@ -18,5 +17,6 @@ export function readStartupPanel() {
 }
 
 export function enterStartupPanel() {
-  switchPanel(readStartupPanel());
+  // The shell's panel switch, through the registry: the shell sits above.
+  callHandler('switchPanel', readStartupPanel());
 }

@@ -10,7 +10,7 @@ import { demoteForegroundTurn } from './turn.js';
 import { redrawList } from './list-view.js';
 import { clearComposer, focusComposer } from './composer.js';
 import { removeAllPendingAttachments } from './attachments.js';
-import { serviceAddress } from './service-address.js';
+import { serviceAddress } from '../core/service-address.js';
 
 const nonEmptyList = (v) => (Array.isArray(v) && v.length ? v : null);
 

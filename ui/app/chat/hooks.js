@@ -19,6 +19,7 @@ export const chatHooks = {
   liveCloseDialog: noop,
   liveRefreshControls: noop,
   liveCloseDropdowns: noop,
+  livePatch: noop, // send the share settings (and the given extras) to the live link
   liveAnnounceModel: noop,
   liveTeaserCheck: noop,
   liveComposerMarkup: () => '', // the live teaser and toggle in the composer row

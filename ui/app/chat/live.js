@@ -20,6 +20,7 @@ setChatHooks({
   liveStop: stopLive,
   liveStartOrStop: startOrStopLive,
   liveMergeShare: mergeShare,
+  livePatch: patchLive,
   liveCloseDialog: closeLivePop,
   liveRefreshControls: refreshLiveControls,
   liveCloseDropdowns: () => {

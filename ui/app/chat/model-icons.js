@@ -2,7 +2,7 @@
 // service's brand assets, or a coloured letter chip for providers without
 // one. Also used by the task and runbook model menus.
 import { escapeHtml } from '../core/text.js';
-import { serviceBaseUrl } from './service-address.js';
+import { serviceBaseUrl } from '../core/service-address.js';
 import { letterHue, providerSlug, PROVIDERS_WITH_ICON } from './format.js';
 
 export function providerIconMarkup(modelId) {

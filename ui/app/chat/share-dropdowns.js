@@ -2,7 +2,7 @@
 // the custom expiry date field, and the floating info tip.
 import { showToast } from '../core/toast.js';
 import { chatStore } from './store.js';
-import { patchLive } from './share-dialog.js';
+import { callChatHook } from './hooks.js';
 import {
   defaultCustomExpiry, localDateTimeField, validExpiry, customExpiryIso, idleLabel, EXPIRY_MIN_AHEAD_MS,
 } from './live-core.js';
@@ -106,11 +106,11 @@ export function pickExpiry(value) {
   }
   byId('qc-expiry-datetime')?.classList.add('hidden');
   if (value === 'never') {
-    patchLive({ clearExpiry: true });
+    callChatHook('livePatch', { clearExpiry: true });
     return;
   }
   const minutes = Number(value);
-  if (Number.isFinite(minutes) && minutes > 0) patchLive({ expiresInMinutes: minutes });
+  if (Number.isFinite(minutes) && minutes > 0) callChatHook('livePatch', { expiresInMinutes: minutes });
 }
 
 export function onExpiryDatetime(value) {
@@ -120,7 +120,7 @@ export function onExpiryDatetime(value) {
     showToast('Pick a date and time in the future.', 'error');
     return;
   }
-  patchLive({ expiresAt: iso });
+  callChatHook('livePatch', { expiresAt: iso });
 }
 
 // ---- idle time-out ----
@@ -139,7 +139,7 @@ export function pickIdle(value) {
   if (minutes !== null && !Number.isFinite(minutes)) return;
   chatStore.set({ share: { ...chatStore.get().share, idle_timeout_minutes: minutes } });
   drawIdle();
-  patchLive();
+  callChatHook('livePatch');
 }
 
 // ---- info tip ----

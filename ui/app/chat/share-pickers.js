@@ -4,7 +4,7 @@ import { invoke } from '../bridge.js';
 import { quickChatRequest } from '../core/proxy.js';
 import { escapeHtml } from '../core/text.js';
 import { chatStore } from './store.js';
-import { patchLive } from './share-dialog.js';
+import { callChatHook } from './hooks.js';
 import { appSuggestions, appOfSlug, splitResourceKey, resourceSuggestions, mentionSearchPath } from './live-core.js';
 
 const byId = (id) => document.getElementById(id);
@@ -15,7 +15,7 @@ const share = () => chatStore.get().share;
 function storeShare(fields) {
   chatStore.set({ share: { ...share(), ...fields } });
   drawPickers();
-  if (share().is_public === true) patchLive();
+  if (share().is_public === true) callChatHook('livePatch');
 }
 
 // ---- connected apps ----

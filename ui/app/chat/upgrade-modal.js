@@ -4,7 +4,7 @@
 import { escapeHtml } from '../core/text.js';
 import { openExternalUrl } from '../core/external.js';
 import { providerIconMarkup } from './model-icons.js';
-import { serviceAddress } from './service-address.js';
+import { serviceAddress } from '../core/service-address.js';
 
 // The model provider's site, linked from its information dialog.
 export const PROVIDER_SITE = { name: 'openrouter.ai', url: 'https://openrouter.ai' };

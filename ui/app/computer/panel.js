@@ -4,7 +4,7 @@
 import { takeoverRequest } from '../core/proxy.js';
 import { pageState } from '../core/state.js';
 import { openExternalUrl } from '../core/external.js';
-import { serviceAddress } from '../chat/service-address.js';
+import { serviceAddress } from '../core/service-address.js';
 import { absoluteSessionUrl, afterWakeFailure } from './session-rules.js';
 import { loadingOverlayMarkup, wakeFailedMarkup, turnedOffMarkup, FRAME_SANDBOX } from './markup.js';
 

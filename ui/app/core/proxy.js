@@ -2,8 +2,15 @@
 // commands. Each wrapper sends {args: {method, path, body?}}, gets back
 // {status, json}, and turns a status of 400 or more into an error.
 import { invoke, errorText } from '../bridge.js';
-import { refreshSession } from '../auth/session.js';
 import { isAuthFailure } from './text.js';
+
+// The session's refresh, handed in by the session module (which sits above
+// the core); none yet, and an auth failure reaches the caller as it is.
+let refreshSession = null;
+
+export function setSessionRefresh(refresh) {
+  refreshSession = refresh;
+}
 
 // Runs the operation; after an auth failure it waits for one session
 // refresh (shared by every concurrent caller) and runs it once more.
@@ -11,7 +18,7 @@ export async function withSessionRetry(operation) {
   try {
     return await operation();
   } catch (error) {
-    if (!isAuthFailure(error)) throw error;
+    if (!isAuthFailure(error) || !refreshSession) throw error;
     await refreshSession();
     return await operation();
   }

@@ -24,12 +24,15 @@ function injectStyles() {
   document.head.appendChild(style);
 }
 
+// A new inbox opens its quick start.
+const createInboxThenQuickStart = (button) => createInbox(button).then((made) => made && openQuickStart(made));
+
 function onClick(e) {
   const t = e.target;
   if (!t?.closest || !t.closest('#mailboxes-root')) return false;
   let el;
   const id = (attr) => el.getAttribute(attr);
-  if ((el = t.closest('[data-mbx-create]'))) createInbox(el);
+  if ((el = t.closest('[data-mbx-create]'))) createInboxThenQuickStart(el);
   else if ((el = t.closest('[data-mbx-delete]'))) confirmDelete(id('data-mbx-delete'));
   else if ((el = t.closest('[data-mbx-reveal]'))) toggleReveal(id('data-mbx-reveal'));
   else if ((el = t.closest('[data-mbx-copy-key]'))) copyKey(el);
@@ -56,7 +59,7 @@ function onKey(e) {
   if (e.key === 'Enter' && e.target?.id === 'mbx-new-local') {
     e.preventDefault();
     const button = document.querySelector('#mailboxes-root [data-mbx-create]');
-    if (button) createInbox(button);
+    if (button) createInboxThenQuickStart(button);
   }
 }
 

@@ -9,7 +9,6 @@ import { mailboxStore, waiting, encodeId, errorText, findInbox } from './store.j
 import {
   CREATE_RUNBOOK, MAILBOX_DOMAIN, filterChip, localPartOf, maskKey, messageLine, runbookOptions,
 } from './rules.js';
-import { openQuickStart } from './quickstart.js';
 
 export const root = () => document.getElementById('mailboxes-root');
 
@@ -87,12 +86,14 @@ export const reloadQuietly = () => {
   if (root()) loadPanel({ quiet: true });
 };
 
+// Resolves with what the quick start shows of the new inbox ({id, address,
+// apiKey, attach}), or null when none was made.
 export async function createInbox(button) {
   const input = document.getElementById('mbx-new-local');
   const localPart = localPartOf(input?.value);
   if (!localPart) {
     input?.focus();
-    return;
+    return null;
   }
   button.disabled = true;
   try {
@@ -101,12 +102,13 @@ export async function createInbox(button) {
     const forRunbook = waiting.runbook;
     waiting.runbook = null;
     await loadPanel({ quiet: true });
-    if (data?.email_address) openQuickStart({ id: data.id, address: data.email_address, apiKey: data.api_key, attach: forRunbook });
+    if (data?.email_address) return { id: data.id, address: data.email_address, apiKey: data.api_key, attach: forRunbook };
   } catch (e) {
     showToast(errorText(e), 'error');
   } finally {
     button.disabled = false;
   }
+  return null;
 }
 
 export function toggleReveal(id) {

@@ -4,7 +4,7 @@
 import { escapeHtml } from '../core/text.js';
 import { showToast } from '../core/toast.js';
 import { errorText } from '../bridge.js';
-import { stashLinkIntoProject } from '../stash/index.js';
+import { callHandler } from '../core/registry.js';
 import * as api from './api.js';
 import { kindByKey, candidates, candidateLabel, candidateNote, sectionItem, withSectionItem } from './logic.js';
 import { openDialogFrame, closeProjectDialog } from './dialog-frame.js';
@@ -70,7 +70,7 @@ export function openAddDialog(current, key) {
     const url = field.value.trim();
     if (!url) return;
     try {
-      const item = await stashLinkIntoProject(url, project.id);
+      const item = await callHandler('stashLinkIntoProject', url, project.id);
       if (item) updateSection(project.id, key, (s) => withSectionItem(s, sectionItem('stash', item)));
       field.value = '';
     } catch (error) {

@@ -5,8 +5,9 @@ import { switchPanel } from '../shell/panels.js';
 import * as api from './api.js';
 import { projectStore } from './store.js';
 import { PANEL_MARKUP } from './views.js';
-import { bootProjects, openDashboard } from './panel.js';
-import { openProjectDialog, forgetWizardStart } from './dialogs.js';
+import { bootProjects, openDashboard, setPanelDialogs } from './panel.js';
+import { openProjectDialog, openDeleteDialog, forgetWizardStart } from './dialogs.js';
+import { openAddDialog } from './add-dialog.js';
 import { closeProjectDialog } from './dialog-frame.js';
 import { projectsAssignPicker, closeAssignPicker } from './assign-picker.js';
 import { openItemInPanel } from './open-item.js';
@@ -21,6 +22,8 @@ export {
   projectStore, projectsAssignPicker, openItemInPanel, projectTemplatesProbe, projectTemplatesState,
   projectTemplatesPickerMarkup, startChatWith,
 };
+
+setPanelDialogs({ openProjectDialog, openDeleteDialog, openAddDialog });
 
 // The composer's project-templates picker and the probe the chat runs at
 // its first render.

@@ -3,7 +3,6 @@
 // the owning feature then opens the item there.
 import { switchPanel } from '../shell/panels.js';
 import { callHandler } from '../core/registry.js';
-import { openStashItem } from '../stash/index.js';
 
 // type: "task", "page", "file", "chat" (also "conversation") or "stash".
 export async function openItemInPanel(type, id, { label = '', showFiles = false } = {}) {
@@ -21,7 +20,7 @@ export async function openItemInPanel(type, id, { label = '', showFiles = false 
     case 'conversation':
       return callHandler('quickChatResume', id);
     case 'stash':
-      return openStashItem(id);
+      return callHandler('stashOpenItem', id);
     default:
       return undefined;
   }

@@ -5,14 +5,11 @@ import { showToast } from '../core/toast.js';
 import { errorText } from '../bridge.js';
 import { switchPanel } from '../shell/panels.js';
 import { callHandler } from '../core/registry.js';
-import { stashFilterByProject } from '../stash/index.js';
 import { projectStore } from './store.js';
 import * as api from './api.js';
 import { kindByKey, withoutSectionItem, itemLabel } from './logic.js';
 import { listMarkup, errorMarkup, dashboardMarkup, headMarkup, sectionInnerMarkup } from './views.js';
 import { openItemInPanel } from './open-item.js';
-import { openProjectDialog, openDeleteDialog } from './dialogs.js';
-import { openAddDialog } from './add-dialog.js';
 import projectsCss from './projects.css?inline';
 
 const root = () => document.getElementById('projects-root');
@@ -127,7 +124,7 @@ async function openSection(key) {
       callHandler('filesFilterByProject', String(id));
       return switchPanel('files');
     case 'stash':
-      return stashFilterByProject(String(id));
+      return callHandler('stashFilterByProject', String(id));
     default:
       return undefined;
   }
@@ -141,22 +138,30 @@ function openRow(key, itemId) {
   openItemInPanel(kind.type, item.id, { label, showFiles: true })?.catch?.((e) => console.error('[BF] open failed:', e));
 }
 
+// The dialogs the panel's buttons open; they redraw the panel when done, so
+// index.js hands them in rather than the two importing each other.
+const dialogs = { openProjectDialog() {}, openDeleteDialog() {}, openAddDialog() {} };
+
+export function setPanelDialogs(openers) {
+  Object.assign(dialogs, openers);
+}
+
 // The nearest element with a panel attribute takes the click, so the × of a
 // row never opens the row.
 const ACTIONABLE = '[data-open],[data-action],[data-open-section],[data-open-item],[data-remove],[data-add]';
 
 function act(el) {
   if (el.hasAttribute('data-remove')) return removeFromProject(el.getAttribute('data-kind'), el.getAttribute('data-remove'));
-  if (el.hasAttribute('data-add')) return openAddDialog(state().current, el.getAttribute('data-add'));
+  if (el.hasAttribute('data-add')) return dialogs.openAddDialog(state().current, el.getAttribute('data-add'));
   if (el.hasAttribute('data-open')) return openDashboard(el.getAttribute('data-open'));
   if (el.hasAttribute('data-open-section')) return openSection(el.getAttribute('data-open-section'));
   if (el.hasAttribute('data-open-item')) return openRow(el.getAttribute('data-kind'), el.getAttribute('data-open-item'));
   switch (el.getAttribute('data-action')) {
-    case 'new': return openProjectDialog({ mode: 'new' });
-    case 'wizard': return openProjectDialog({ mode: 'new', ai: true });
+    case 'new': return dialogs.openProjectDialog({ mode: 'new' });
+    case 'wizard': return dialogs.openProjectDialog({ mode: 'new', ai: true });
     case 'back': return loadList();
-    case 'edit': return state().current ? openProjectDialog({ mode: 'edit', project: state().current.project }) : undefined;
-    case 'delete': return state().current ? openDeleteDialog(state().current.project) : undefined;
+    case 'edit': return state().current ? dialogs.openProjectDialog({ mode: 'edit', project: state().current.project }) : undefined;
+    case 'delete': return state().current ? dialogs.openDeleteDialog(state().current.project) : undefined;
     default: return undefined;
   }
 }

@@ -21,7 +21,7 @@ export function stashFilterByProject(projectId) {
 
 register({
   name: 'stash',
-  handlers: { stashOpenItem: openStashItem, stashFilterByProject },
+  handlers: { stashOpenItem: openStashItem, stashFilterByProject, stashLinkIntoProject },
   panels: { stash: { render: () => STASH_ROOT_MARKUP, load: bootStash, leave: leaveStash } },
   hooks: { signedOut: resetStash },
 });

@@ -48,7 +48,7 @@ function onClick(e) {
     case 'data-st-del-confirm': act.removeItem(value); break;
     case 'data-st-del-cancel': act.cancelInlineDelete(); break;
     case 'data-st-copy': act.copyAppLink(); break;
-    case 'data-st-project': toggleProjectPicker(el); break;
+    case 'data-st-project': toggleProjectPicker(el, act.refreshItem); break;
     case 'data-st-togglepublic': act.togglePublic(value, el.getAttribute('data-public') === '1'); break;
     case 'data-st-viewpublic': act.openPublicLink(); break;
     case 'data-st-filter': act.setTagFilter(value); break;

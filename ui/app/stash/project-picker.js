@@ -5,7 +5,6 @@ import { showToast } from '../core/toast.js';
 import { errorText } from '../bridge.js';
 import { listProjectsForFilter, addStashToProject, removeStashFromProject } from '../projects/index.js';
 import { projectsOf } from './logic.js';
-import { refreshItem } from './actions.js';
 import { openItem } from './view.js';
 
 const PICKER_ID = 'st-projpicker';
@@ -57,10 +56,11 @@ async function toggle(row) {
   row.setAttribute('aria-checked', String(!member));
   const box = row.querySelector('.st-pp-box');
   if (box) box.className = `bi ${member ? 'bi-square' : 'bi-check-square-fill'} st-pp-box`;
-  refreshItem(picker.itemId);
+  picker.onChange?.(picker.itemId);
 }
 
-export async function openProjectPicker(anchor) {
+// onChange(itemId): the item's projects changed.
+export async function openProjectPicker(anchor, onChange) {
   const item = openItem();
   if (!item || !anchor) return;
   closeProjectPicker();
@@ -77,6 +77,7 @@ export async function openProjectPicker(anchor) {
     el,
     anchor,
     itemId: String(item.id),
+    onChange,
     memberOf: new Set(projectsOf(item).map((p) => String(p.id))),
     onDown: (e) => {
       if (!el.contains(e.target) && !anchor.contains(e.target)) closeProjectPicker();
@@ -100,7 +101,7 @@ export async function openProjectPicker(anchor) {
 }
 
 // A click on the same button closes the open list.
-export function toggleProjectPicker(anchor) {
+export function toggleProjectPicker(anchor, onChange) {
   if (current && current.anchor === anchor) closeProjectPicker();
-  else openProjectPicker(anchor);
+  else openProjectPicker(anchor, onChange);
 }

@@ -3,7 +3,7 @@
 import { invoke, openDialog, errorText } from '../bridge.js';
 import { escapeHtml } from '../core/text.js';
 import { showToast } from '../core/toast.js';
-import { fileIconClass } from '../files/rules.js';
+import { fileIconClass } from '../core/file-icons.js';
 import { errorMessage, taskPath, tasksRequest, tasksSuppressEcho } from './api.js';
 import { tasksReloadBoard } from './board.js';
 import { taskStore } from './store.js';

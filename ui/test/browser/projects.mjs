@@ -108,7 +108,8 @@ test('a dashboard: the × takes an item out at once, the add dialog lists only w
       { id: 't1', title: 'Copy', project: { id: 'p1', name: 'Website' } },
       { id: 't3', title: 'Launch plan', project: { id: 'p2', name: 'Reading' } },
       { id: 't4', title: 'Budget' },
-    ] } }));
+    ] } }))
+    .on('stash_request', ({ args }) => ({ status: 200, json: { item: { id: 's2', url: args.body.url, title: 'Saved link', tags: [], projects: [] } } }));
   const page = await open(bridge);
   await appShown(page);
   await page.evaluate(() => window.switchPanel('projects'));
@@ -147,6 +148,15 @@ test('a dashboard: the × takes an item out at once, the add dialog lists only w
   await page.waitForSelector('.prj-add-list .prj-nothing');
   assert.deepEqual(projectCalls(bridge, 'POST').at(-1).body, { itemType: 'task', itemId: 't4', projectId: 'p1' });
   assert.equal(await page.textContent('[data-section="tasks"] .prj-row .prj-row-label'), 'Budget');
+  await page.click('.prj-overlay .bf-modal-actions [data-close]');
+
+  // A link stashed from the add dialog goes into the stash with the project, and into the section.
+  await page.click('[data-add="stash"]');
+  await page.fill('[data-stash-link]', 'https://example.com/new');
+  await page.click('[data-stash-go]');
+  await until(async () => (await page.$$eval('[data-section="stash"] .prj-row-label', (els) => els.map((e) => e.textContent))).includes('Saved link'), 'the stashed link');
+  const stashed = bridge.callsOf('stash_request').map((c) => c.args.args).filter((a) => a.method === 'POST');
+  assert.deepEqual(stashed.map((a) => [a.path, a.body.url, a.body.projectId]), [['/app/stash', 'https://example.com/new', 'p1']]);
   await page.click('.prj-overlay .bf-modal-actions [data-close]');
 
   await page.click('[data-action="delete"]');

@@ -159,3 +159,31 @@ test('composing: tags by Enter and comma, a refusal without link or note, and th
   assert.deepEqual(await titles(page), ['New one']);
   assert.equal(stashCalls(bridge, 'DELETE')[0].path, '/app/stash/a1');
 });
+
+test('ticking a project in the picker files the item there and shows it on the open item', async ({ open }) => {
+  let filed = false;
+  const bridge = standardBridge({ stored: signedInRecord() })
+    .on('projects_request', ({ args }) => {
+      if (args.method === 'POST') {
+        filed = true;
+        return { status: 200, json: { ok: true } };
+      }
+      return { status: 200, json: { projects: [{ id: 'p1', name: 'Site' }] } };
+    })
+    .on('stash_request', ({ args }) => {
+      if (args.path === '/app/stash/a1') return { status: 200, json: { item: item('a1', { projects: filed ? [{ id: 'p1', name: 'Site' }] : [] }) } };
+      return listAnswer([item('a1')]);
+    });
+  const page = await open(bridge);
+  await appShown(page);
+  await openStash(page);
+  await page.click('[data-st-open="a1"]');
+  await page.waitForSelector('.st-detail-title');
+  await page.click('[data-st-project]');
+  await page.click('[data-st-pp="p1"]');
+  await page.waitForSelector('.st-detail .st-chip-project');
+  assert.equal(await page.textContent('.st-detail .st-chip-project'), 'Site');
+  assert.equal(await page.getAttribute('[data-st-pp="p1"]', 'aria-checked'), 'true');
+  const posts = bridge.callsOf('projects_request').map((c) => c.args.args).filter((a) => a.method === 'POST');
+  assert.equal(posts.length, 1);
+});

@@ -2,6 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { installBridge } from './bridge-double.js';
 import { pageState } from '../../app/core/state.js';
 import * as proxy from '../../app/core/proxy.js';
+// The session hands the proxy its refresh when it loads.
+import '../../app/auth/session.js';
 
 // The family, member by member: whether the body goes out, whether an auth
 // failure refreshes and retries, how a rejected invoke surfaces, and what a

@@ -2,7 +2,7 @@
 // repository, on the service's settings page in the browser.
 import { escapeHtml } from '../../core/text.js';
 import { openExternalUrl } from '../../core/external.js';
-import { DEFAULT_SERVICE_URL } from '../service-address.js';
+import { DEFAULT_SERVICE_URL } from '../../core/service-address.js';
 import { githubLinkLabel, githubLinkUrl, githubSetupLabel, githubSetupUrl } from './text-rules.js';
 import { messageAt } from './card-state.js';
 

@@ -4,7 +4,7 @@ import { escapeHtml } from '../../core/text.js';
 import { takeoverRequest } from '../../core/proxy.js';
 import { openExternalUrl } from '../../core/external.js';
 import { showToast } from '../../core/toast.js';
-import { serviceAddress } from '../service-address.js';
+import { serviceAddress } from '../../core/service-address.js';
 import { takeoverAddress, takeoverNote } from './text-rules.js';
 import { failureText, isSending } from './card-state.js';
 import { useSuggestion } from './suggestions.js';

@@ -1,4 +1,4 @@
-#include "platform/minisign.h"
+#include "updater/minisign.h"
 
 #include <sodium.h>
 

@@ -1,16 +1,12 @@
-#include "platform/updater.h"
+#include "updater/updater.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
 #include <sstream>
 
 #include "base/record.h"
+#include "platform/program_path.h"
 #include "platform/replace_file.h"
-#include "platform/updater_version.h"
 #include "service/http_client.h"
+#include "updater/updater_version.h"
 
 namespace corvane {
 namespace {
@@ -37,8 +33,6 @@ void replace_all(std::string& s, std::string_view what, std::string_view with) {
     s.replace(at, what.size(), with);
 }
 
-std::string os_error(int err) { return std::strerror(err); }
-
 bool names_version(const std::string& trusted_comment, const std::string& version) {
   std::istringstream words(trusted_comment);
   std::string word;
@@ -48,18 +42,6 @@ bool names_version(const std::string& trusted_comment, const std::string& versio
 }
 
 }  // namespace
-
-Outcome<std::string> running_program_path() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n < 0) return fail("cannot locate the running program: " + os_error(errno));
-  std::string path(buf, static_cast<std::size_t>(n));
-  // Once replaced, the old file reads as "<path> (deleted)"; the path is
-  // still where the program is installed.
-  constexpr std::string_view deleted = " (deleted)";
-  if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
-  return path;
-}
 
 Outcome<Updater> Updater::create(UpdaterSettings settings) {
   auto key = decode_minisign_public_key_file(settings.public_key);

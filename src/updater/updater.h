@@ -18,7 +18,7 @@
 #include <string>
 
 #include "base/outcome.h"
-#include "platform/minisign.h"
+#include "updater/minisign.h"
 
 namespace corvane {
 
@@ -67,8 +67,5 @@ class Updater {
   std::size_t max_package_bytes_ = kMaxPackageBytes;
   MinisignPublicKey key_;
 };
-
-// The running program's own file (the target of /proc/self/exe).
-Outcome<std::string> running_program_path();
 
 }  // namespace corvane

@@ -1,4 +1,4 @@
-#include "shell/update_settings.h"
+#include "updater/update_settings.h"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/updater.h"
+#include "updater/updater.h"
 
 namespace corvane {
 

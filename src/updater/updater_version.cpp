@@ -1,4 +1,4 @@
-#include "platform/updater_version.h"
+#include "updater/updater_version.h"
 
 #include <charconv>
 
