@@ -8,8 +8,9 @@
 //     feature already put it there;
 //   - Tab and Shift+Tab go round inside the topmost one;
 //   - once it is gone, focus goes back to what had it before it opened.
-// Escape closes the topmost layer by pressing its own close control, so
-// whatever that control asks first (unsaved edits) is asked too.
+// Escape closes the topmost layer by pressing its own close control (or, for
+// a question that has none, its backdrop), so whatever that control asks
+// first (unsaved edits) is asked too.
 
 const FRAMES = '.quick-overlay, [aria-modal="true"]';
 
@@ -55,10 +56,14 @@ export function dialogBox(frame) {
   return inner || frame;
 }
 
+// The layer a box sits in: the shared frame around it, else the backdrop
+// the feature laid on the page for it (the box's parent, a child of the
+// page's body), else the box itself.
 function frameOf(el) {
-  // A dialog box marked aria-modal inside the shared frame belongs to that frame.
   const outer = el.parentElement?.closest('.quick-overlay');
-  return outer && dialogBox(outer) === el ? outer : el;
+  if (outer && dialogBox(outer) === el) return outer;
+  const parent = el.parentElement;
+  return parent && parent.parentElement === document.body ? parent : el;
 }
 
 function shownFrames(root) {
@@ -189,13 +194,23 @@ export function sync(root = document) {
 export const topDialog = () => (open.length ? open[open.length - 1].box : null);
 export const openDialogs = () => open.map((layer) => layer.box);
 
-// Presses the topmost dialog's close control; false when nothing is open or
-// the dialog has no such control (its feature then decides).
+// A press on the backdrop around the box, for a question without a close
+// control: its feature reads that as "not now" (Keep editing, Cancel).
+function pressBackdrop(frame) {
+  for (const type of ['mousedown', 'mouseup', 'click']) {
+    frame.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window }));
+  }
+}
+
+// Presses the topmost dialog's close control, else its backdrop; false when
+// nothing is open or the dialog has neither (its feature then decides).
 export function closeTopDialog() {
-  const box = topDialog();
-  const control = box && closeControl(box);
-  if (!control) return false;
-  control.click();
+  const layer = open[open.length - 1];
+  if (!layer) return false;
+  const control = closeControl(layer.box);
+  if (control) control.click();
+  else if (layer.frame !== layer.box && !layer.frame.hasAttribute('data-no-backdrop-close')) pressBackdrop(layer.frame);
+  else return false;
   sync();
   return true;
 }

@@ -83,6 +83,8 @@ register({
     { inside: insideModelMenu, close: closeModelMenu, open: shownModelMenu },
     // The editor's pickers have their own outside-click closer; this one lets Escape close them.
     { inside: () => true, close: () => closeAllPickers(), open: () => document.querySelector('.task-picker.open') },
+    // The activity pop-over stays open on outside clicks; Escape closes it.
+    { inside: () => true, close: () => tasksCloseActivity(), open: () => document.querySelector('#tasks-activity-root .task-activity') },
   ],
   events: { 'tasks-change': tasksOnStreamEvent },
   services: [{ order: 40, start: tasksStartStream, stop: tasksStopStream }],

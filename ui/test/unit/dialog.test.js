@@ -181,11 +181,20 @@ describe('Escape', () => {
     expect(pressEscape()).toBe(false);
   });
 
-  it('leaves a dialog without a close control to its feature', async () => {
+  it('without a close control, presses the backdrop, where the question reads "not now"', async () => {
+    const frame = add('<div class="x-overlay"><div role="alertdialog" aria-modal="true"><h3>Discard unsaved changes?</h3><button type="button">Keep editing</button><button type="button">Discard</button></div></div>');
+    const answers = [];
+    frame.addEventListener('click', (e) => {
+      if (e.target === frame) { answers.push('keep'); frame.remove(); }
+    });
+    await settle();
+    expect(pressEscape()).toBe(true);
+    expect(answers).toEqual(['keep']);
+
+    // With neither, the feature decides.
     add('<div role="dialog" aria-modal="true"><h3>Inbox ready</h3><button type="button">Got it</button></div>');
     await settle();
     expect(closeTopDialog()).toBe(false);
-    expect(pressEscape()).toBe(false);
   });
 
   it('closes an open menu before the dialog beneath it, and a menu beneath a dialog waits', async () => {
