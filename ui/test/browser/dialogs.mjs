@@ -139,3 +139,36 @@ test('the shared overlays: named by their title, Escape through their ✕, focus
   await page.waitForSelector('#qc-model-menu.hidden', { state: 'attached' });
   assert.ok(await focusedMatches(page, '#qc-model-btn'));
 });
+
+// Dialogs of other panels, each kind of frame once: [panel, what the service
+// answers, what opens it, the dialog, its name].
+const PANEL_DIALOGS = [
+  ['projects', (b) => b.on('projects_request', () => ({ status: 200, json: { projects: [], projectWizard: false } })),
+    '[data-action="new"]', '#prj-overlay', 'New project'],
+  ['agents', (b) => b, '.btn-primary[onclick="openCreateAgentModal()"]', '#modal-create-agent', 'Add Agent'],
+  ['mailboxes', (b) => b.on('runbooks_request', () => ({ status: 200, json: { runbooks: [] } })).on('mailboxes_request', ({ args }) => {
+    if (args.path === '/app/mailboxes') return { status: 200, json: [{ id: 'm1', email_address: 'triage@mail.example.com', api_key: 'k', message_count: 0, filter_mode: 'off', filter_count: 0, runbook: null }] };
+    return { status: 200, json: { events: [], total: 0, email_address: 'triage@mail.example.com' } };
+  }), '[data-mbx-activity="m1"]', '#mbx-logs-overlay', 'Inbox activity'],
+];
+
+for (const [panel, serve, opener, overlay, name] of PANEL_DIALOGS) {
+  test(`${panel}: "${name}" is named, takes focus, and Escape gives it back`, async ({ open, page }) => {
+    const bridge = serve(standardBridge({ stored: signedInRecord() }));
+    await open(bridge);
+    await appShown(page);
+    await page.evaluate((p) => window.switchPanel(p), panel);
+    await page.waitForSelector(opener);
+    await focusAndPress(page, opener);
+    await page.waitForSelector(overlay);
+    await until(async () => (await dialogState(page)).focusInside, 'focus inside');
+    const state = await dialogState(page);
+    assert.equal(state.role, 'dialog');
+    assert.equal(state.name, name);
+    await page.keyboard.press('Shift+Tab');
+    assert.ok((await dialogState(page)).focusInside, 'Shift+Tab stays inside');
+    await page.keyboard.press('Escape');
+    await until(async () => (await page.$(overlay)) === null || !(await page.isVisible(overlay)), 'closed');
+    assert.ok(await focusedMatches(page, opener), 'focus back on the opener');
+  });
+}
