@@ -215,8 +215,12 @@ export function closeTopDialog() {
   return true;
 }
 
+// WebKitGTK reports Shift+Tab as key "Unidentified" (GTK's ISO_Left_Tab)
+// with the code still "Tab".
+const isTab = (e) => e.key === 'Tab' || e.code === 'Tab';
+
 function onTab(e) {
-  if (e.key !== 'Tab' || e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+  if (!isTab(e) || e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
   const box = topDialog();
   if (!box) return;
   const all = tabbables(box);

@@ -13,8 +13,10 @@ function add(markup) {
   return el;
 }
 
+// Shift+Tab as WebKitGTK reports it: no key name, only the code.
 function pressTab(shift = false) {
-  const e = new KeyboardEvent('keydown', { key: 'Tab', shiftKey: shift, bubbles: true, cancelable: true });
+  const key = shift ? { key: 'Unidentified', code: 'Tab' } : { key: 'Tab', code: 'Tab' };
+  const e = new KeyboardEvent('keydown', { ...key, shiftKey: shift, bubbles: true, cancelable: true });
   document.activeElement.dispatchEvent(e);
   return e;
 }
