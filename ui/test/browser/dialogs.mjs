@@ -172,3 +172,28 @@ for (const [panel, serve, opener, overlay, name] of PANEL_DIALOGS) {
     assert.ok(await focusedMatches(page, opener), 'focus back on the opener');
   });
 }
+
+test('every overlay of the page skeleton: a named dialog that Escape closes through its own ✕', async ({ open, page }) => {
+  const bridge = standardBridge({ stored: signedInRecord() });
+  await open(bridge);
+  await appShown(page);
+  const overlays = await page.evaluate(() => [...document.querySelectorAll('body > .quick-overlay[id]')]
+    .map((el) => el.id).filter((id) => id !== 'quick-invoke-overlay' && id !== 'omnisearch-overlay'));
+  assert.ok(overlays.length >= 14, `only ${overlays.length} overlays found`);
+  for (const id of overlays) {
+    await page.focus('#qc-input');
+    // Shown the way its feature shows it: the class, or the display style.
+    await page.evaluate((i) => {
+      const el = document.getElementById(i);
+      if (el.classList.contains('hidden')) el.classList.remove('hidden');
+      else el.style.display = 'flex';
+    }, id);
+    await until(async () => (await dialogState(page)).focusInside, `${id}: focus inside`);
+    const state = await dialogState(page);
+    assert.ok(state.name, `${id}: no name`);
+    assert.ok(['dialog', 'alertdialog'].includes(state.role), `${id}: role ${state.role}`);
+    await page.keyboard.press('Escape');
+    await until(async () => (await dialogState(page)).open === 0, `${id}: closed by Escape`);
+    assert.ok(await focusedMatches(page, '#qc-input'), `${id}: focus back on the composer`);
+  }
+});
