@@ -35,7 +35,9 @@ function menusOnTop() {
 export const escapeKey = {
   order: 12,
   handle(e, ctx) {
-    if (ctx.mod || e.altKey || e.key !== 'Escape') return false;
+    // A field's own list (a mention menu, a suggestion list) that took the
+    // key has marked it handled.
+    if (ctx.mod || e.altKey || e.key !== 'Escape' || e.defaultPrevented) return false;
     const menus = menusOnTop();
     if (menus.length) {
       e.preventDefault();

@@ -183,6 +183,16 @@ describe('Escape', () => {
     expect(pressEscape()).toBe(false);
   });
 
+  it('leaves a key a field\'s own list already took', async () => {
+    const frame = add(shared('T', '<input>'));
+    frame.classList.remove('hidden');
+    await settle();
+    const e = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+    e.preventDefault();
+    expect(escapeKey.handle(e, { mod: false })).toBe(false);
+    expect(openDialogs()).toHaveLength(1);
+  });
+
   it('without a close control, presses the backdrop, where the question reads "not now"', async () => {
     const frame = add('<div class="x-overlay"><div role="alertdialog" aria-modal="true"><h3>Discard unsaved changes?</h3><button type="button">Keep editing</button><button type="button">Discard</button></div></div>');
     const answers = [];
