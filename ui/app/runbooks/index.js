@@ -14,6 +14,7 @@ import {
   toggleInboxPopover,
 } from './badges.js';
 import { closeRunbookDialog, runbookDialogOpen } from './dialog.js';
+import { closeModelMenu } from './model-menu.js';
 import { callRunbookHook } from './hooks.js';
 import { injectRunbookStyles } from './style.js';
 import { onConnectedAppsChanged } from './templates.js';
@@ -174,6 +175,7 @@ register({
       if (ctx.mod || e.key !== 'Escape') return false;
       const top = topDialog();
       if (top && !top.closest('#rbk-overlay')) return false;
+      if (closeModelMenu()) return true;
       if (closeInboxPopover()) return true;
       if (callRunbookHook('closeInfoPopover') === true) return true;
       return closeRunbookDialog();

@@ -118,7 +118,7 @@ test('a picker in the editor closes on Escape before the editor, and focus goes 
   await until(async () => (await page.$('#tasks-modal-overlay')) === null, 'the editor closed');
 });
 
-test('the shared overlays: named by their title, Escape through their ✕, focus back', async ({ open, page }) => {
+test('the confirm dialog and the chat\'s menus: Escape closes each and focus goes back', async ({ open, page }) => {
   const bridge = standardBridge({ stored: signedInRecord() });
   await open(bridge);
   await appShown(page);
@@ -132,12 +132,17 @@ test('the shared overlays: named by their title, Escape through their ✕, focus
   await page.waitForSelector('#modal-confirm.hidden', { state: 'attached' });
   assert.ok(await focusedMatches(page, '#qc-input'));
 
-  // A composer menu closes on Escape and leaves focus on its button.
-  await focusAndPress(page, '#qc-model-btn');
-  await page.waitForSelector('#qc-model-menu:not(.hidden)');
-  await page.keyboard.press('Escape');
-  await page.waitForSelector('#qc-model-menu.hidden', { state: 'attached' });
-  assert.ok(await focusedMatches(page, '#qc-model-btn'));
+  // Menus and pop-overs close on Escape and leave focus on their button.
+  for (const [button, menu] of [
+    ['#qc-model-btn', '#qc-model-menu'], ['#qc-tmpl-btn', '#qc-tmpl-menu'], ['#qc-mcp-btn', '#qc-mcp-menu'],
+    ['#qc-sort-btn', '#qc-sort-menu'], ['#qc-fontsize-btn', '.qc-fontsize-panel'],
+  ]) {
+    await focusAndPress(page, button);
+    await until(() => page.isVisible(menu), `${menu} open`);
+    await page.keyboard.press('Escape');
+    await until(async () => !(await page.isVisible(menu)), `${menu} closed by Escape`);
+    assert.ok(await focusedMatches(page, button), `focus back on ${button}`);
+  }
 });
 
 // Dialogs of other panels, each kind of frame once: [panel, what the service
