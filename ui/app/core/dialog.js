@@ -33,6 +33,7 @@ let open = []; // [{frame, box, opener}] in the order they opened, topmost last
 let history = []; // elements that had focus, newest last
 let observer = null;
 let titleSeq = 0;
+const namedHere = new WeakSet(); // boxes whose name this module chose
 
 // ---- what is shown ----
 
@@ -79,15 +80,24 @@ function titleOf(box) {
 }
 
 // Gives the box what a screen reader needs to announce it. A role or name the
-// feature gave is kept.
+// feature gave is kept; a name chosen here follows the title when the
+// feature redraws the box (a dialog that moves on to its next step).
 export function prepareDialog(box) {
   if (!box.hasAttribute('role')) box.setAttribute('role', 'dialog');
   box.setAttribute('aria-modal', 'true');
-  if (box.hasAttribute('aria-label') || box.hasAttribute('aria-labelledby')) return;
+  const current = box.getAttribute('aria-labelledby');
+  if (namedHere.has(box)) {
+    const label = current && document.getElementById(current);
+    if (label && box.contains(label)) return;
+  } else if (box.hasAttribute('aria-label') || current) return;
   const title = titleOf(box);
-  if (!title || !title.textContent.trim()) return;
+  if (!title || !title.textContent.trim()) {
+    box.removeAttribute('aria-labelledby');
+    return;
+  }
   if (!title.id) title.id = `dialog-title-${++titleSeq}`;
   box.setAttribute('aria-labelledby', title.id);
+  namedHere.add(box);
 }
 
 // ---- focus ----
@@ -181,6 +191,8 @@ export function sync(root = document) {
   const frames = shownFrames(root);
   const closed = open.filter((layer) => !frames.includes(layer.frame));
   open = open.filter((layer) => frames.includes(layer.frame));
+  for (const layer of open) prepareDialog(layer.box);
+  for (const layer of closed.reverse()) giveBack(layer);
   for (const frame of frames) {
     if (open.some((layer) => layer.frame === frame)) continue;
     const box = dialogBox(frame);
@@ -188,7 +200,11 @@ export function sync(root = document) {
     open.push({ frame, box, opener: openerFor(frame) });
     if (!box.contains(document.activeElement)) focusInto(box);
   }
-  for (const layer of closed.reverse()) giveBack(layer);
+  // The topmost dialog redrew the control that had the focus: the focus
+  // stays in the dialog instead of falling to the page.
+  const top = open[open.length - 1];
+  const last = history[history.length - 1];
+  if (top && last && !last.isConnected && nothingFocused() && !closed.length) focusInto(top.box);
 }
 
 export const topDialog = () => (open.length ? open[open.length - 1].box : null);

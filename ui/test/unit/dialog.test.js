@@ -239,3 +239,16 @@ describe('Escape', () => {
     expect(state.page).toBe(false);
   });
 });
+
+describe('a dialog that redraws itself', () => {
+  it('is named by its new title, and keeps the focus when the control that had it went', async () => {
+    const frame = add('<div class="x-overlay"><div class="x-modal" role="dialog" aria-modal="true"><h3>Runbook Templates</h3><button type="button" id="pick">Use</button></div></div>');
+    const box = frame.firstElementChild;
+    await settle();
+    expect(document.activeElement.id).toBe('pick');
+    box.innerHTML = '<h3>Use Template: Triage</h3><input id="name"><button type="button">Create</button>';
+    await settle();
+    expect(document.getElementById(box.getAttribute('aria-labelledby'))?.textContent).toBe('Use Template: Triage');
+    expect(document.activeElement.id).toBe('name');
+  });
+});
