@@ -27,6 +27,8 @@ function menusOnTop() {
     const menu = closer.open();
     if (!menu) continue;
     const element = menu.nodeType === 1 ? menu : null;
+    // A pop-over that is itself the topmost dialog closes as that dialog, after the menus in it.
+    if (dialog && element?.contains(dialog)) continue;
     if (!dialog || (element && (frame.contains(element) || element.contains(document.activeElement) || drawnOnTop(element)))) shown.push(closer);
   }
   return shown;

@@ -238,6 +238,23 @@ describe('Escape', () => {
     expect(pressEscape()).toBe(true); // now the page's menu
     expect(state.page).toBe(false);
   });
+
+  it('closes a menu opened from a pop-over dialog before the pop-over', async () => {
+    const pop = add('<div id="pop" role="dialog" aria-modal="true" aria-label="Live share"><button type="button" id="dd">Expires</button><button type="button" aria-label="Close">x</button></div>');
+    const menu = add('<div id="dd-menu"><button type="button" id="never">Never</button></div>');
+    const state = { pop: true, menu: true };
+    register({
+      name: 'pops',
+      closers: [
+        { inside: () => false, close: () => { state.pop = false; }, open: () => (state.pop ? pop : null) },
+        { inside: () => false, close: () => { state.menu = false; }, open: () => (state.menu ? menu : null) },
+      ],
+    });
+    await settle();
+    document.getElementById('never').focus();
+    expect(pressEscape()).toBe(true);
+    expect(state).toEqual({ pop: true, menu: false });
+  });
 });
 
 describe('a dialog that redraws itself', () => {
