@@ -155,6 +155,8 @@ const PANEL_DIALOGS = [
     if (args.path === '/app/mailboxes') return { status: 200, json: [{ id: 'm1', email_address: 'triage@mail.example.com', api_key: 'k', message_count: 0, filter_mode: 'off', filter_count: 0, runbook: null }] };
     return { status: 200, json: { events: [], total: 0, email_address: 'triage@mail.example.com' } };
   }), '[data-mbx-activity="m1"]', '#mbx-logs-overlay', 'Inbox activity'],
+  ['runbooks', (b) => b.on('runbooks_request', ({ args }) => (args.path === '/app/runbooks'
+    ? { status: 200, json: { runbooks: [] } } : { status: 200, json: {} })), '[data-rbk-action="new"]', '#rbk-overlay', 'New runbook'],
 ];
 
 for (const [panel, serve, opener, overlay, name] of PANEL_DIALOGS) {
