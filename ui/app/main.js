@@ -6,6 +6,7 @@ import { getCurrentDeepLinks } from './bridge.js';
 import { publishHandlers } from './core/registry.js';
 import { wireOverlayBackdrops } from './core/modal.js';
 import { onKeyDown } from './shell/keys.js';
+import { startDialogs } from './core/dialog.js';
 import { wireClicks } from './shell/clicks.js';
 import { startTicker } from './shell/ticker.js';
 import { subscribeToNativeEvents } from './shell/events.js';
@@ -23,6 +24,7 @@ getCurrentDeepLinks().then(routeDeepLinks).catch(() => {});
 document.addEventListener('keydown', onKeyDown);
 wireClicks();
 wireOverlayBackdrops();
+startDialogs();
 wireDragRegion();
 startTicker();
 

@@ -78,6 +78,8 @@ register({
     inbox: { render: renderInboxPanel, load: renderInboxSections },
   },
   clicks: [onTelegramAndAgentMenus, onAgentsClick, onRoleChipClick],
+  // Outside clicks close the agent menus in onTelegramAndAgentMenus; this lets Escape close them.
+  closers: [{ inside: () => true, close: closeAgentMenus, open: () => document.querySelector('.agent-menu-dropdown.open') }],
   keys: [
     panelKey('2', 'agents'),
     { order: 60, handle: (e) => onQuickTaskKey(e) || onNoteKey(e) },

@@ -99,4 +99,5 @@ export const fontPanelCloser = {
   close: () => {
     if (fontPanelOpen()) closeFontPanel();
   },
+  open: () => (fontPanelOpen() ? panel : null),
 };

@@ -219,6 +219,10 @@ export const sortMenuCloser = {
     return !!(menu?.contains(target) || btn?.contains(target));
   },
   close: () => setSortMenuOpen(false),
+  open: () => {
+    const { menu } = sortMenuParts();
+    return menu && !menu.classList.contains('hidden') ? menu : null;
+  },
 };
 
 export async function setSort(value) {

@@ -119,7 +119,7 @@ export function openIconPicker(id) {
   const current = isConversationIcon(conv.icon) ? conv.icon : null;
   pickerEl = document.createElement('div');
   pickerEl.className = 'qc-icon-picker-overlay';
-  pickerEl.innerHTML = `<div class="qc-icon-picker" role="dialog" aria-label="Choose a chat icon">
+  pickerEl.innerHTML = `<div class="qc-icon-picker" role="dialog" aria-modal="true" aria-label="Choose a chat icon">
   <div class="qc-icon-picker-head"><span>Choose an icon</span><button type="button" class="qc-icon-picker-close" title="Close" data-picker-action="close"><i class="bi bi-x-lg"></i></button></div>
   <input type="text" class="qc-icon-picker-search" placeholder="Search icons…" autocomplete="off" spellcheck="false">
   <div class="qc-icon-picker-grid">${iconGridMarkup('', current)}</div>

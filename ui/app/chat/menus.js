@@ -45,4 +45,5 @@ export const menuClosers = Object.keys(MENUS).map((name) => ({
   close: () => {
     if (menuIsOpen(name)) setMenuOpen(name, false);
   },
+  open: () => (menuIsOpen(name) ? document.getElementById(MENUS[name].menu) : null),
 }));

@@ -44,7 +44,7 @@ const group = (title, body) => `<div class="qc-live-group"><div class="qc-live-g
 
 export function liveDialogMarkup() {
   return `<div id="qc-live-backdrop" class="qc-live-backdrop hidden" onclick="quickChatCloseLivePop()"></div>
-<div id="qc-live-pop" class="qc-live-pop hidden" role="dialog" aria-label="Live share">
+<div id="qc-live-pop" class="qc-live-pop hidden" role="dialog" aria-modal="true" aria-label="Live share">
   <div class="qc-live-head"><div class="qc-live-title"><i class="bi bi-broadcast"></i> Live share</div>
     <button type="button" class="qc-icon-btn" title="Close" aria-label="Close" onclick="quickChatCloseLivePop()"><i class="bi bi-x-lg"></i></button></div>
   <div id="qc-live-off" class="qc-live-off">

@@ -109,6 +109,7 @@ export const livePopCloser = {
   close: () => {
     if (dialogOpen()) closeLivePop();
   },
+  open: () => (dialogOpen() ? byId('qc-live-pop') : null),
 };
 
 // ---- the share state ----

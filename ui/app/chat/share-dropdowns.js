@@ -182,11 +182,13 @@ export const dropdownClosers = [
     close: () => {
       if (openKind()) closeDropdowns();
     },
+    open: () => (openKind() ? byId(`qc-${openKind()}-menu`) : null),
   },
   {
     inside: (t) => Boolean(t && typeof t.closest === 'function' && t.closest('.qc-info, .qc-tip')),
     close: () => {
       if (tipFor) closeInfoTip();
     },
+    open: () => (tipFor ? tipEl : null),
   },
 ];

@@ -18,6 +18,10 @@ export function openGenericConfirm(title, message, action) {
   titleEl.textContent = title ?? '';
   msgEl.textContent = message ?? '';
   pageState.pendingConfirmAction = action;
+  // A question that must be answered: announced with its message.
+  const box = modal.querySelector('.quick-overlay-panel');
+  box?.setAttribute('role', 'alertdialog');
+  box?.setAttribute('aria-describedby', msgEl.id);
   modal.classList.remove('hidden');
 }
 

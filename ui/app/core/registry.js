@@ -8,7 +8,7 @@
 //     handlers: { tasksOpenEditor(id) {...} },       // global names for inline markup
 //     panels: { tasks: { render() -> markup, load?(), leave?(to) } },
 //     keys: [{ order?, handle(e, ctx) -> true when it took the key }],
-//     closers: [{ inside(target) -> bool, close() }],  // menus an outside click closes
+//     closers: [{ inside(target) -> bool, close(), open?() -> the open menu or null }],  // menus an outside click or Escape closes
 //     clicks: [(e) => {...}],                          // delegated document clicks
 //     events: { 'tasks-change': (payload) => {...} },  // native events, one owner each
 //     deepLinks: [{ matches(path, url) -> bool, open(url) }],  // path: the link after its scheme

@@ -22,6 +22,9 @@ function fill({ title, name, sub, icon, button }) {
 }
 
 function show() {
+  const box = overlay().querySelector('.quick-overlay-panel');
+  box?.setAttribute('role', 'alertdialog');
+  box?.setAttribute('aria-describedby', 'confirm-delete-name');
   overlay().style.display = 'flex';
 }
 

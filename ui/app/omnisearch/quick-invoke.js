@@ -19,12 +19,7 @@ export function quickInvokeShown() {
 export function createQuickInvoke({ submitQuickTask, timers = globalThis }) {
   let sending = false;
 
-  function focusInput({ empty }) {
-    const field = input();
-    if (!field) return;
-    field.focus();
-    if (empty) field.value = '';
-  }
+  const focusInput = () => input()?.focus();
 
   // Opening twice (the global shortcut and the in-page key for one press)
   // opens once: a second call only focuses, it never empties what was typed.
@@ -32,12 +27,15 @@ export function createQuickInvoke({ submitQuickTask, timers = globalThis }) {
     const el = overlay();
     if (!el) return;
     if (quickInvokeShown()) {
-      focusInput({ empty: false });
+      focusInput();
       return;
     }
+    // Emptied as it shows: the dialog takes focus into the box at once, and
+    // what is typed before the delayed focus below must not be wiped.
+    if (!sending && input()) input().value = '';
     el.style.display = 'flex';
     timers.setTimeout(() => {
-      if (quickInvokeShown()) focusInput({ empty: !sending });
+      if (quickInvokeShown()) focusInput();
     }, FOCUS_DELAY_MS);
   }
 

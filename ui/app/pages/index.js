@@ -143,6 +143,12 @@ register({
     toggleShortcutsCard,
   }),
   clicks: [onClick],
+  // The sort menu has its own outside-click closer; this one lets Escape close it.
+  closers: [{
+    inside: () => true,
+    close: closeSortMenu,
+    open: () => document.querySelector('#pg-sort-menu:not(.hidden)'),
+  }],
   hooks: {
     signedOut() {
       stopDictation();

@@ -100,6 +100,7 @@ export function quickChatToggleProjTmplMenu() {
 export const quickMenuCloser = {
   inside: (t) => Boolean(t?.closest?.('#qc-projtmpl-menu, #qc-projtmpl-btn')),
   close: closeQuickMenu,
+  open: () => (quickMenu() && !quickMenu().classList.contains('hidden') ? quickMenu() : null),
 };
 
 // ---- the dialog --------------------------------------------------------------

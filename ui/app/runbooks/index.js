@@ -1,6 +1,7 @@
 // The Runbooks panel: the list, one runbook's detail with its runs, and the
 // entry points other features open runbooks by.
 import { register } from '../core/registry.js';
+import { topDialog } from '../core/dialog.js';
 import { showToast } from '../core/toast.js';
 import { switchPanel } from '../shell/panels.js';
 import { runbookStore, pending, stopTimers } from './store.js';
@@ -13,6 +14,7 @@ import {
   toggleInboxPopover,
 } from './badges.js';
 import { closeRunbookDialog, runbookDialogOpen } from './dialog.js';
+import { closeModelMenu } from './model-menu.js';
 import { callRunbookHook } from './hooks.js';
 import { injectRunbookStyles } from './style.js';
 import { onConnectedAppsChanged } from './templates.js';
@@ -166,9 +168,14 @@ register({
   },
   clicks: [onClick],
   keys: [{
-    order: 15,
+    // Before the page's own Escape, which would close the dialog frame
+    // before the pop-overs above it; another feature's dialog on top is left to it.
+    order: 11,
     handle(e, ctx) {
       if (ctx.mod || e.key !== 'Escape') return false;
+      const top = topDialog();
+      if (top && !top.closest('#rbk-overlay')) return false;
+      if (closeModelMenu()) return true;
       if (closeInboxPopover()) return true;
       if (callRunbookHook('closeInfoPopover') === true) return true;
       return closeRunbookDialog();

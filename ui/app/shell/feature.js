@@ -7,6 +7,7 @@ import { routeDeepLinks } from '../auth/deep-links.js';
 import { startBrowserAuth } from '../auth/browser-auth.js';
 import { handleSignOut } from '../auth/session.js';
 import { switchPanel } from './panels.js';
+import { escapeKey } from './escape.js';
 
 function confirmSignOut() {
   openGenericConfirm('Sign Out?', 'Are you sure you want to sign out?', () => handleSignOut());
@@ -18,6 +19,7 @@ register({
     switchPanel, openExternalUrl, openGenericConfirm, executeConfirmAction, closeModal,
     startBrowserAuth, handleSignOut, confirmSignOut,
   },
+  keys: [escapeKey],
   events: {
     'deep-link://new-url': (payload) => routeDeepLinks(payload, 'new-url'),
     'bf-deep-link-forwarded': (payload) => routeDeepLinks(payload, 'bf-deep-link-forwarded'),

@@ -100,7 +100,7 @@ function askRemove(name, staged) {
   el.className = 'task-modal-overlay task-attach-confirm-overlay';
   el.style.zIndex = '10001';
   const title = name ? `Remove “${escapeHtml(name)}”?` : 'Remove this file?';
-  el.innerHTML = `<div class="task-confirm" role="dialog" aria-modal="true"><div class="task-dialog-head"><h3 class="task-confirm-title">${title}</h3><button type="button" class="task-icon-btn" data-answer="cancel" aria-label="Close">×</button></div>`
+  el.innerHTML = `<div class="task-confirm" role="alertdialog" aria-modal="true"><div class="task-dialog-head"><h3 class="task-confirm-title">${title}</h3><button type="button" class="task-icon-btn" data-answer="cancel" aria-label="Close">×</button></div>`
     + `<div class="task-confirm-body">${staged ? '<strong>Remove</strong> takes it off this task but keeps it in your Files.' : '<strong>Detach</strong> removes the file from this task but keeps it in your Files.'}<br><br>`
     + '<strong>Delete completely</strong> also permanently deletes the file from your Files — this can’t be undone, and removes it from any other task it’s attached to.</div>'
     + '<div class="task-confirm-actions"><button type="button" class="task-btn" data-answer="cancel">Cancel</button><span class="task-spacer"></span>'

@@ -9,7 +9,7 @@ function overlay(id, dialog) {
     el.id = id;
   }
   el.className = 'task-modal-overlay task-confirm-overlay';
-  el.innerHTML = `<div class="task-confirm" role="dialog" aria-modal="true">${dialog}</div>`;
+  el.innerHTML = `<div class="task-confirm" role="alertdialog" aria-modal="true">${dialog}</div>`;
   document.body.appendChild(el);
   return el;
 }

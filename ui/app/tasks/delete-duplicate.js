@@ -26,7 +26,7 @@ function showInRunbooks(runbooks) {
   el.id = 'tasks-in-runbook-overlay';
   el.className = 'rbk-overlay task-modal-overlay';
   el.style.zIndex = '10060';
-  el.innerHTML = '<div class="task-confirm" role="dialog" aria-modal="true"><h3 class="task-confirm-title">Can\'t delete this task</h3>'
+  el.innerHTML = '<div class="task-confirm" role="alertdialog" aria-modal="true"><h3 class="task-confirm-title">Can\'t delete this task</h3>'
     + `<div class="task-confirm-body">This task is part of ${n} runbook${n === 1 ? '' : 's'}. Remove it from ${n === 1 ? 'the runbook' : 'each runbook'} before deleting.</div>`
     + `<div class="task-runbook-list">${runbooks.map((r) => `<button type="button" class="task-btn" data-runbook="${escapeHtml(r?.id ?? '')}"><i class="bi bi-journal-check"></i> ${escapeHtml(r?.name || 'Runbook')}</button>`).join('')}</div>`
     + '<div class="task-confirm-actions"><span class="task-spacer"></span><button type="button" class="task-btn" data-close="1">Close</button></div></div>';

@@ -8,7 +8,7 @@ function overlay(id, zIndex, dialog) {
   el.id = id;
   el.className = 'task-modal-overlay';
   el.style.zIndex = String(zIndex);
-  el.innerHTML = `<div class="task-confirm" role="dialog" aria-modal="true">${dialog}</div>`;
+  el.innerHTML = `<div class="task-confirm" role="alertdialog" aria-modal="true">${dialog}</div>`;
   document.body.appendChild(el);
   return el;
 }

@@ -13,11 +13,11 @@ import { tasksOpenActivity, tasksToggleActivityExpand, tasksCloseActivity, tasks
 import { tasksUndoWarmup, tasksStopBuiltin, tasksStartNow } from './assistant.js';
 import { tasksRefreshRunState } from './run-state.js';
 import {
-  closeModelMenu, insideModelMenu, onModelMenuClick, wireModelMenuCloser,
+  closeModelMenu, insideModelMenu, shownModelMenu, onModelMenuClick, wireModelMenuCloser,
   tasksToggleModelMenu, tasksFilterModels, tasksSelectModel, tasksToggleFavoriteModel,
 } from './model-menu.js';
 import { taskStore } from './store.js';
-import { wirePickerCloser } from './picker.js';
+import { closeAllPickers, wirePickerCloser } from './picker.js';
 import './editor-feature.js';
 
 export { taskStore } from './store.js';
@@ -79,7 +79,13 @@ register({
     toggleShortcutsCard: () => taskHub.toggleShortcutsCard(),
   }),
   clicks: [onModelMenuClick],
-  closers: [{ inside: insideModelMenu, close: closeModelMenu }],
+  closers: [
+    { inside: insideModelMenu, close: closeModelMenu, open: shownModelMenu },
+    // The editor's pickers have their own outside-click closer; this one lets Escape close them.
+    { inside: () => true, close: () => closeAllPickers(), open: () => document.querySelector('.task-picker.open') },
+    // The activity pop-over stays open on outside clicks; Escape closes it.
+    { inside: () => true, close: () => tasksCloseActivity(), open: () => document.querySelector('#tasks-activity-root .task-activity') },
+  ],
   events: { 'tasks-change': tasksOnStreamEvent },
   services: [{ order: 40, start: tasksStartStream, stop: tasksStopStream }],
   hooks: {

@@ -177,6 +177,8 @@ export function onModelMenuClick(e) {
   return true;
 }
 
+export const shownModelMenu = () => (menuOpen() ? el('tasks-model-menu') : null);
+
 export const insideModelMenu = (target) => Boolean(target?.closest?.('#tasks-model-menu, #tasks-model-btn'));
 
 let closerWired = false;

@@ -167,4 +167,5 @@ export function wireFontPicker() {
 export const fontMenuCloser = {
   inside: (target) => Boolean(target?.closest?.('#cv-dtfont')),
   close: () => closeFontMenu(),
+  open: () => (isOpen() ? el('cv-dtfont-menu') : null),
 };

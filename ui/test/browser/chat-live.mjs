@@ -152,3 +152,27 @@ test('a live link for a new chat makes the conversation first, then the link', a
   assert.deepEqual([body.showModel, body.showPresence, body.lockWhenOwnerAway], [true, true, false]);
   assert.deepEqual(await page.$$eval('#qc-show-model, #qc-show-presence, #qc-lock-away', (els) => els.map((e) => e.checked)), [true, true, false]);
 });
+
+test('the live-share dialog by keyboard: focus inside, Escape closes its drop-down, then the dialog, and focus goes back to the toggle', async ({ open }) => {
+  const bridge = liveBridge();
+  const page = await openShared(open, bridge);
+  await page.focus('#qc-live-toggle');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#qc-live-pop:not(.hidden)');
+  await until(() => page.evaluate(() => document.getElementById('qc-live-pop').contains(document.activeElement)), 'focus inside');
+  // The settings are drawn again once the share state is read.
+  await until(async () => (await page.textContent('#qc-idle-label')) === '15 minutes', 'the share state');
+  await page.focus('.qc-live-more summary');
+  await page.keyboard.press('Enter'); // More settings
+  await page.focus('#qc-idle-btn');
+  // Scrolling the button into view closes open drop-downs: let that scroll pass first.
+  await page.waitForTimeout(100);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#qc-idle-menu:not(.hidden)');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#qc-idle-menu.hidden', { state: 'attached' });
+  assert.equal(await page.isVisible('#qc-live-pop'), true);
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#qc-live-pop.hidden', { state: 'attached' });
+  assert.equal(await page.evaluate(() => document.activeElement?.id), 'qc-live-toggle');
+});
