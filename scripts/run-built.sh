@@ -77,6 +77,9 @@ on_bus() {
 if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && ! on_bus org.freedesktop.secrets && command -v gnome-keyring-daemon >/dev/null; then
   password="$desk/keyring-password"
   if [ ! -s "$password" ]; then
+    # A keyring left without its password could only be opened by a prompt;
+    # it holds nothing but the stand-in's sign-in.
+    rm -rf "$desk/data/keyrings"
     (umask 077; head -c 24 /dev/urandom | base64 >"$password")
   fi
   keyring_runtime="$(mktemp -d -t corvane-run-keyring.XXXXXX)"
