@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Start-up and memory of the desktop shell, beside WebKitGTK's MiniBrowser
 showing the same built page in the same run. Both are started alike: with
 --automation, an inspector server (WEBKIT_INSPECTOR_SERVER) and a WebDriver

@@ -49,3 +49,9 @@ def test_everything_in_the_sidebar_is_reachable_at_the_minimum_size(desktop):
     assert not cut, "out of reach at 800x600: %s" % cut
     footer = {name: how for name, how in reach if name in ("conn-status", "Terms of Use", "Privacy Policy")}
     assert set(footer.values()) == {"visible"}, "the footer: %s" % footer
+    # The web view's overlay scroll bars hide until hovered; the Navigator,
+    # cut short here, keeps a bar in view that shows it scrolls.
+    nav = p.execute("const n = document.getElementById('sidebar-nav-section');"
+                    "return [n.scrollHeight > n.clientHeight, n.offsetWidth - n.clientWidth];")
+    assert nav[0], "the Navigator scrolls at 800x600"
+    assert nav[1] >= 6, "the Navigator's scroll bar is in view: %s px" % nav[1]

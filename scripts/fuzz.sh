@@ -35,16 +35,20 @@ if [ "${#targets[@]}" -eq 0 ]; then
 fi
 ninja -C "$build" -j "$jobs" "${targets[@]/#/fuzz_}"
 
+build="$(cd "$build" && pwd)"
 mkdir -p "$build/logs"
 declare -A pids
 for name in "${targets[@]}"; do
   corpus="$build/corpus/$name"
   findings="$build/findings/$name"
   mkdir -p "$corpus" "$findings"
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
-  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \
-    "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
-      -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$name" \
+  # Started inside the build folder, so that nothing a target writes beside
+  # its findings lands in the source tree.
+  (cd "$build" && \
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \
+    exec "$build/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$root/tests/fuzz/corpus/$name") \
       >"$build/logs/$name.log" 2>&1 &
   pids[$name]=$!
 done

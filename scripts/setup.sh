@@ -33,7 +33,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
 fi
 
 if [ -f "$here/ui/package-lock.json" ]; then
-  (cd "$here/ui" && { [ -d node_modules ] && npm ls >/dev/null 2>&1 || npm ci --no-audit --no-fund; })
+  (cd "$here/ui" && { [ -d node_modules ] && npm ls >/dev/null 2>&1 || npm ci --no-audit --no-fund --no-update-notifier; })
 elif [ -f "$here/ui/package.json" ]; then
-  (cd "$here/ui" && npm install --no-audit --no-fund)
+  (cd "$here/ui" && npm install --no-audit --no-fund --no-update-notifier)
 fi

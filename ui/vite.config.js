@@ -12,5 +12,8 @@ export default defineConfig({
   test: {
     environment: 'happy-dom',
     include: ['test/unit/**/*.test.js'],
+    // Many tests provoke failures on purpose, and the page logs them; their
+    // console output is shown only when the test fails.
+    silent: 'passed-only',
   },
 });

@@ -40,18 +40,6 @@ nlohmann::json body_of(const httplib::Request& req) {
   return v.is_object() ? v : nlohmann::json::object();
 }
 
-std::string now_iso() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  char buf[40];
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
-
 std::string path_capture(const std::string& path, const char* pattern) {
   std::smatch m;
   std::regex re(pattern);

@@ -45,7 +45,6 @@ nlohmann::json share_fields(const nlohmann::json& conversation);
 // What the chat's routes have in common.
 void send_json(httplib::Response& res, const nlohmann::json& v, int status = 200);
 nlohmann::json body_of(const httplib::Request& req);  // an object, empty for anything else
-std::string now_iso();                                  // "2026-03-02T10:00:00.123Z"
 std::string path_capture(const std::string& path, const char* pattern);  // the first group, or ""
 std::string sse_block(const std::string& event, const nlohmann::json& data);  // one event-stream block
 

@@ -80,6 +80,11 @@ class FakeService {
   std::vector<RecordedRequest> recorded_;
 };
 
+// The time now as the service writes it: "2026-03-02T10:00:00.123Z" (UTC).
+std::string now_iso();
+// A value for a query string or a link: unreserved bytes stay, the rest is %XX.
+std::string query_encode(const std::string& s);
+
 // Default routes of the program-mode stand-in, one registrar per area:
 //   static const RouteRegistrar reg("auth", [](FakeService& s) { ... });
 // in tests/fake_service/routes_<area>.cpp.

@@ -26,7 +26,6 @@ struct Store {
 
 void send(httplib::Response& res, const json& value, int status = 200);
 json body_of(const httplib::Request& req);
-std::string now_iso();
 std::string lower(std::string s);
 json* find_by_id(json& list, const std::string& id);
 

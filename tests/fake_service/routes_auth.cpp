@@ -30,22 +30,6 @@ std::string text_member(const std::string& body, const char* key) {
   return "";
 }
 
-// Query values for the callback link: only unreserved bytes stay.
-std::string encode(const std::string& s) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 void send_json(httplib::Response& res, const json& v) { res.set_content(v.dump(), "application/json"); }
 
 const RouteRegistrar auth("auth", [](FakeService& s) {
@@ -58,13 +42,13 @@ const RouteRegistrar auth("auth", [](FakeService& s) {
                     {"challenge_id", kChallenge},
                     {"state", state},
                     {"connect_url", s.url() + "/app/auth/desktop/connect?challenge_id=" + kChallenge +
-                                        "&state=" + encode(state)},
+                                        "&state=" + query_encode(state)},
                     {"expires_at", "2099-01-01T00:10:00Z"}});
   });
   s.on("GET", "/app/auth/desktop/connect", [](const httplib::Request& req, httplib::Response& res) {
     std::string link = std::string("corvane://auth/callback?code=") + kCode +
-                       "&state=" + encode(req.get_param_value("state")) +
-                       "&challenge_id=" + encode(req.get_param_value("challenge_id"));
+                       "&state=" + query_encode(req.get_param_value("state")) +
+                       "&challenge_id=" + query_encode(req.get_param_value("challenge_id"));
     res.status = 302;
     res.set_header("Location", link);
     res.set_content("<a href=\"" + link + "\">Return to Corvane Desktop</a>", "text/html");

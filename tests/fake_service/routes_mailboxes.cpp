@@ -30,13 +30,6 @@ struct Store {
   int next = 1;
 };
 
-std::string now_iso() {
-  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-  return buf;
-}
-
 std::string segment(const httplib::Request& req, std::size_t i) {
   std::vector<std::string> parts(1);
   for (char c : req.path) {

@@ -29,15 +29,6 @@ struct PageStore {
   long long tick = 0;  // orders pages changed within the same second
 };
 
-std::string now_iso() {
-  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
 // Path segment `i` of /app/pages/{3}/..., percent-decoded (the stand-in
 // does not fill the regular expression's matches).
 std::string segment(const httplib::Request& req, std::size_t i) {

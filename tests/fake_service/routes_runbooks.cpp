@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fake_service/fake_service.h"
+#include "fake_service/omni_store.h"
 
 namespace corvane::fake {
 namespace {
@@ -49,13 +50,6 @@ struct Store {
   int next = 1;
   int step_ms = 1000;
 };
-
-std::string now_iso() {
-  auto t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&t));
-  return buf;
-}
 
 // The run as it stands now: status, current step and the step records.
 json run_view(const Run& run, int step_ms, json* records_out) {
@@ -231,16 +225,23 @@ const RouteRegistrar runbooks("runbooks", [](FakeService& s) {
        }));
 
   // Steps.
-  s.on("POST", "/app/runbooks/([^/]+)/tasks", with([find](Store& st, const httplib::Request& req, httplib::Response& res) {
-         if (Runbook* rb = find(st, req, res)) {
-           json b = body_of(req);
-           std::string task = b.contains("taskId") ? (b["taskId"].is_string() ? b["taskId"].get<std::string>() : b["taskId"].dump()) : "";
-           rb->steps.push_back({{"id", "st" + std::to_string(st.next++)}, {"task_id", task},
-                                {"title", text_or(b, "title", "Task " + task)}, {"status", "todo"},
-                                {"builtin_model", ""}, {"must_complete", false}});
-           answer(res, {{"steps", rb->steps}});
-         }
-       }));
+  // A step made from a task carries that task's title and status, as the
+  // stand-in's task board has them (read before the store is locked).
+  s.on("POST", "/app/runbooks/([^/]+)/tasks", [&s, store, find](const httplib::Request& req, httplib::Response& res) {
+    json b = body_of(req);
+    std::string task = b.contains("taskId") ? (b["taskId"].is_string() ? b["taskId"].get<std::string>() : b["taskId"].dump()) : "";
+    json found = json::object();
+    for (const auto& t : omni::list_from(s, req, "/app/tasks", "tasks"))
+      if (t.is_object() && t.value("id", json()) == task) found = t;
+    std::lock_guard l(store->mutex);
+    if (Runbook* rb = find(*store, req, res)) {
+      rb->steps.push_back({{"id", "st" + std::to_string(store->next++)}, {"task_id", task},
+                           {"title", text_or(b, "title", text_or(found, "title", "Task " + task))},
+                           {"status", text_or(found, "status", "todo")},
+                           {"builtin_model", ""}, {"must_complete", false}});
+      answer(res, {{"steps", rb->steps}});
+    }
+  });
   s.on("DELETE", "/app/runbooks/([^/]+)/tasks/([^/]+)", with([find](Store& st, const httplib::Request& req, httplib::Response& res) {
          if (Runbook* rb = find(st, req, res)) {
            json kept = json::array();

@@ -76,7 +76,7 @@ const RouteRegistrar vaultry("vaultry", [](FakeService& svc) {
                   {"file_size", part.content.size()},
                   {"file_size_formatted", formatted_size(part.content.size())},
                   {"mime_type", part.content_type.empty() ? "application/octet-stream" : part.content_type},
-                  {"created_at", "2024-06-01T12:00:00Z"},
+                  {"created_at", now_iso()},
                   {"is_public", false},
                   {"share_url", nullptr},
                   {"shared_at", nullptr}};
@@ -129,7 +129,7 @@ const RouteRegistrar vaultry("vaultry", [](FakeService& svc) {
       json& f = *it;
       f["is_public"] = on;
       f["share_url"] = on ? json("http://" + req.get_header_value("Host") + "/s/" + f["id"].get<std::string>()) : json();
-      f["shared_at"] = on ? json("2024-06-02T08:00:00Z") : json();
+      f["shared_at"] = on ? json(now_iso()) : json();
       answer(res, 200, {{"ok", true}, {"file", f}});
     };
   };

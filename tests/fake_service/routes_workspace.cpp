@@ -223,7 +223,31 @@ void add_composio_routes(FakeService& s, const std::shared_ptr<Workspace>& w) {
   s.on("POST", "/app/composio/connect", [&s](const httplib::Request& req, httplib::Response& res) {
     json body = parse_body(req);
     std::string toolkit = body.value("toolkit", "");
-    send_json(res, {{"redirectUrl", s.url() + "/__fake/composio/authorize?toolkit=" + toolkit}});
+    send_json(res, {{"redirectUrl", s.url() + "/__fake/composio/authorize?toolkit=" + query_encode(toolkit)}});
+  });
+  // Where the connect address leads in a browser: the user approves there,
+  // the toolkit gains an active account, and the browser is sent back to the
+  // program's return link, as the integration service does.
+  s.on("GET", "/__fake/composio/authorize", [w](const httplib::Request& req, httplib::Response& res) {
+    std::string slug = req.get_param_value("toolkit");
+    std::lock_guard l(w->m);
+    for (auto& toolkit : w->toolkits) {
+      if (toolkit["slug"] != slug) continue;
+      toolkit["connectedAccounts"].push_back({{"id", w->new_id("account")},
+                                              {"toolkitSlug", slug},
+                                              {"toolkitName", toolkit["name"]},
+                                              {"toolkitLogoUrl", toolkit["logo"]},
+                                              {"status", "ACTIVE"},
+                                              {"connectedAt", now_iso()},
+                                              {"displayLabel", ""}});
+      toolkit["isConnected"] = true;
+      std::string link = "corvane://composio/connected?toolkit=" + query_encode(slug);
+      res.status = 302;
+      res.set_header("Location", link);
+      res.set_content("<a href=\"" + link + "\">Return to Corvane Desktop</a>", "text/html");
+      return;
+    }
+    send_json(res, {{"ok", false}, {"error", "Unknown toolkit"}}, 404);
   });
   // Finds the connected account named in the body; answers 404 when there is none.
   auto with_account = [w](const httplib::Request& req, httplib::Response& res, auto change) {

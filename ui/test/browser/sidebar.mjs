@@ -64,3 +64,42 @@ test('collapsing shows the tab; resting on it opens the picker, a click opens th
   assert.ok(await page.isVisible('#app-sidebar'));
   assert.equal(await page.evaluate(() => localStorage.getItem('cv_app_sidebar_collapsed')), '0');
 });
+
+// The Navigator's items cut off from view, whether it scrolls and shows a
+// bar, and History's height, at the present window size.
+const sidebarRoom = (page) => page.evaluate(() => {
+  const nav = document.getElementById('sidebar-nav-section');
+  const box = nav.getBoundingClientRect();
+  const items = [...nav.querySelectorAll('.sidebar-item')].filter((e) => e.offsetParent);
+  return {
+    cutOff: items.filter((e) => e.getBoundingClientRect().bottom > box.bottom + 0.5).map((e) => e.dataset.navId),
+    scrolls: nav.scrollHeight > nav.clientHeight,
+    barWidth: nav.offsetWidth - nav.clientWidth,
+    history: document.getElementById('sidebar-history-section').getBoundingClientRect().height,
+  };
+});
+
+test('the Navigator gets its room before History, and scrolls with a visible bar only in a short window', async ({ open, page, shot }) => {
+  const chat = { id: 'c1', title: 'Plan the offsite', updated_at: '2026-03-01T10:00:00Z', is_public: false, pinned: false, icon: null };
+  const bridge = standardBridge({ stored: signedInRecord() })
+    .on('list_team_agents', () => [{ id: 'a1', display_name: 'Nova', bot_username: 'nova_bot', status: 'active', setup_step: 'active' }])
+    .on('quick_chat_request', ({ args }) => (args.method === 'GET' && args.path.startsWith('/app/quick-chat/conversations?')
+      ? { status: 200, json: { conversations: [chat] } }
+      : { status: 200, json: {} }));
+  await open(bridge);
+  await appShown(page);
+  await page.waitForSelector('#qc-history-list .qc-history-item');
+  await page.waitForSelector('#sidebar-nav-items [data-nav-id="agents"]:not([style*="none"])');
+
+  const roomy = await sidebarRoom(page);
+  assert.deepEqual(roomy.cutOff, [], 'every Navigator item in view at 1100x750');
+  assert.equal(roomy.scrolls, false);
+  assert.ok(roomy.history >= 80, `History keeps at least 80 px (${roomy.history})`);
+  await shot(page, 'sidebar-room-1100x750-light');
+
+  await page.setViewportSize({ width: 1100, height: 480 });
+  const short = await sidebarRoom(page);
+  assert.equal(short.scrolls, true, 'a short window makes the Navigator scroll');
+  assert.ok(short.history >= 79.5, `History still keeps its minimum (${short.history})`);
+  await shot(page, 'sidebar-room-1100x480-light');
+});

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi, beforeEach, afterEach } from 'vitest';
+import nodeConsole from 'node:console';
 import { installBridge } from './bridge-double.js';
 import { absoluteSessionUrl, afterWakeFailure } from '../../app/computer/session-rules.js';
 import { computerPanelMarkup } from '../../app/computer/markup.js';
@@ -24,10 +25,14 @@ describe('computer rules', () => {
 describe('the computer panel', () => {
   let bridge;
   let sessionAnswer;
+  // The test DOM loads no frames: it reports each frame it refuses on the
+  // test process's own console, past the test's console.
+  let refusedFrames;
   const paths = () => bridge.callsOf('desktop_takeover_request').map((c) => c.args.args.path);
 
   beforeEach(() => {
     vi.useFakeTimers();
+    refusedFrames = vi.spyOn(nodeConsole, 'error').mockImplementation(() => {});
     document.body.innerHTML = computerPanelMarkup();
     sessionAnswer = () => ({ status: 200, json: { url: 'computer/view' } });
     bridge = installBridge({
@@ -41,6 +46,8 @@ describe('the computer panel', () => {
   afterEach(() => {
     leaveComputer();
     vi.useRealTimers();
+    for (const [error] of refusedFrames.mock.calls) expect(String(error)).toMatch(/Failed to load iframe page "https:\/\/app\.brindlefox\.com\/computer\/view"/);
+    refusedFrames.mockRestore();
   });
 
   it('loads one sandboxed frame, polls, and turning off stops everything and closes once with pausing', async () => {
