@@ -138,8 +138,12 @@ function onOutsideClick(e) {
   closeDropdown();
 }
 
+// The dropdown takes this Escape: marked handled, so the page's own Escape
+// does not also close the dialog or menu beneath it.
 function onEscape(e) {
-  if (e.key === 'Escape') closeDropdown();
+  if (e.key !== 'Escape' || e.defaultPrevented) return;
+  e.preventDefault();
+  closeDropdown();
 }
 
 export function closeDropdown() {

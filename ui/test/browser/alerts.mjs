@@ -191,4 +191,14 @@ test('the feed: live items, an alert only when the feed is not in view, stale st
   await page.waitForSelector('#gleanwire-root');
   assert.equal(await page.evaluate(() => document.getElementById('cv-dropdown').classList.contains('hidden')), true);
   assert.ok(bridge.callsOf('gleanwire_request').some((c) => c.args.args.method === 'POST' && c.args.args.path === '/app/gleanwire/g2/read'));
+
+  // Escape closes the dropdown and is spent on it: nothing beneath sees an
+  // unhandled Escape (it would close the dialog or menu under the dropdown too).
+  await page.click('#gleanwire-btn');
+  await page.waitForSelector('#cv-dropdown:not(.hidden) .cv-dd-item');
+  await page.waitForTimeout(20);
+  await page.evaluate(() => document.addEventListener('keydown', (e) => { window.__escapeLeft = !e.defaultPrevented; }, { once: true }));
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.getElementById('cv-dropdown').classList.contains('hidden')), true);
+  assert.equal(await page.evaluate(() => window.__escapeLeft), false);
 });
