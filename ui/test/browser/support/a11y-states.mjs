@@ -1,0 +1,95 @@
+// A small account with something in every panel, and the page's states the
+// browser tests reach (panels, menus, dialogs, editors), for the
+// accessibility check in a11y.mjs.
+import { taskBoard, task } from './task-board.mjs';
+
+const iso = '2026-03-01T10:00:00Z';
+const ok = (json) => ({ status: 200, json });
+
+const conversations = [
+  { id: 'c1', title: 'Quarterly plan', updated_at: iso, is_public: false, pinned: true, icon: null },
+  { id: 'c2', title: 'Release notes', updated_at: iso, is_public: true, pinned: false, icon: null },
+];
+const projects = [{ id: 'p1', name: 'Site', color: '#10b981' }];
+const stashItem = {
+  id: 's1', kind: 'webpage', url: 'https://example.com/s1', title: 'A saved page', note: 'worth reading', tags: ['read'], projects: [],
+  created_at: iso, ready: true, app_url: 'https://app.example/stash/s1',
+};
+const runbook = {
+  id: 'rb1', name: 'Morning brief', description: 'Every morning', color: '#10b981', step_count: 1, run_count: 0, last_run_at: null, project: null,
+  triggers: { schedule: 'Daily at 9:00 AM', schedule_configured: true, schedule_enabled: true, webhook: false, postback: false, inbox_addresses: [] },
+};
+const mailbox = {
+  id: 'm1', name: 'Support', email_address: 'support@in.example', api_key: 'mbx_live0123', enabled: true,
+  filter_mode: 'ignore_matching', filter_count: 0, runbook: null,
+};
+const file = { id: 'f1', filename: 'report.pdf', size: 2048, content_type: 'application/pdf', created_at: iso, is_public: false, project_id: null };
+const agent = {
+  id: 'a1', display_name: 'Nova', bot_username: 'nova_bot', status: 'active', setup_step: 'active', agent_id: 'ag1',
+  agent_nickname: 'nova', role_slugs: ['sales'], functionality_descriptor: 'Sells',
+};
+
+export function worldBridge(bridge) {
+  taskBoard(bridge, [
+    task('t1', 'todo', 1, { priority: 'high', tags: ['web'] }),
+    task('t2', 'in_progress', 2, { priority: 'urgent' }),
+    task('t3', 'done', 3, { priority: 'low' }),
+  ]);
+  bridge
+    .on('quick_chat_request', ({ args }) => {
+      const { method, path } = args;
+      if (method === 'GET' && path.startsWith('/app/quick-chat/conversations?')) return ok({ conversations });
+      if (method === 'GET' && path.startsWith('/app/quick-chat/conversations/c1')) {
+        return ok({ conversation: conversations[0], messages: [
+          { id: 'm1', role: 'user', content: 'What is next?', created_at: iso },
+          { id: 'm2', role: 'assistant', content: 'The **plan**.', created_at: iso, model: 'fast-1', cost_usd: 0.01 },
+        ] });
+      }
+      if (path.startsWith('/app/quick-chat/models')) return ok({ models: [{ id: 'fast-1', name: 'Fast', provider: 'openai' }] });
+      return ok({});
+    })
+    .on('list_team_agents', () => [agent])
+    .on('projects_request', ({ args }) => (args.method === 'GET' && args.path === '/app/projects' ? ok({ projects, projectWizard: false }) : ok({ projects })))
+    .on('stash_request', ({ args }) => (args.path === '/app/stash/s1' ? ok({ item: stashItem })
+      : ok({ items: [stashItem], next_cursor: null, has_more: false, all_tags: ['read'], public_profiles_enabled: false })))
+    .on('pages_request', ({ args }) => (args.method === 'GET' && args.path.startsWith('/app/pages?')
+      ? ok({ pages: [{ id: 'pg1', title: 'Handbook', slug: 'handbook', content_size: 10, updated_at: iso, deletable: true, is_global: false, is_public: false }], total: 1 })
+      : ok({ page: { id: 'pg1', title: 'Handbook', slug: 'handbook', content: '# Handbook', content_size: 10, updated_at: iso, deletable: true, is_global: false, is_public: false } })))
+    .on('runbooks_request', ({ args }) => {
+      if (args.path === '/app/runbooks') return ok({ runbooks: [runbook] });
+      if (args.path.startsWith('/app/runbooks/rb1')) return ok({ runbook, steps: [], runs: [], stats: { total: 0, success_rate: null } });
+      return ok({});
+    })
+    .on('mailboxes_request', ({ args }) => (args.path === '/app/mailboxes' ? ok([mailbox]) : ok({ events: [], total: 0, email_address: mailbox.email_address })))
+    .on('list_vaultry_files', () => ({ files: [file], total: 1 }))
+    .on('list_composio_toolkits', () => [{ slug: 'github', name: 'GitHub', logo: '', is_connected: false, connected_accounts: [] }])
+    .on('mcp_servers_request', () => ok({ servers: [] }));
+  return bridge;
+}
+
+const panel = (name, selector) => async (page) => {
+  await page.evaluate((n) => window.switchPanel(n), name);
+  if (selector) await page.waitForSelector(selector, { timeout: 5000 }).catch(() => {});
+};
+const click = (selector) => (page) => page.click(selector);
+const escape = (page) => page.keyboard.press('Escape');
+
+export const A11Y_STATES = [
+  { name: 'chat', reach: panel('quickChat', '#qc-history-list .qc-history-item') },
+  { name: 'chat with a conversation', reach: click('#qc-history-list .qc-history-item') },
+  { name: 'projects', reach: panel('projects') },
+  { name: 'tasks', reach: panel('tasks', '.tasks-card, [data-task-id]') },
+  { name: 'runbooks', reach: panel('runbooks', '[data-rbk-open]') },
+  { name: 'pages', reach: panel('pages', '#pg-list') },
+  { name: 'stash', reach: panel('stash', '[data-st-open]') },
+  { name: 'agents', reach: panel('agents', '.agent-row') },
+  { name: 'agent inbox', reach: panel('inbox') },
+  { name: 'email inboxes', reach: panel('mailboxes', '[data-mbx-card]') },
+  { name: 'files', reach: panel('files') },
+  { name: 'upload', reach: panel('upload') },
+  { name: 'watched folders', reach: panel('watched') },
+  { name: 'connect apps', reach: panel('connectApps', '.toolkit-card') },
+  { name: 'shortcuts', reach: panel('shortcuts') },
+  { name: 'settings', reach: (page) => page.evaluate(() => window.showSettings()) },
+  { name: 'search', reach: (page) => page.evaluate(() => window.showOmnisearch()), leave: escape },
+];
