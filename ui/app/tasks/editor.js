@@ -132,9 +132,9 @@ function bodyMarkup(task) {
     + `<div id="tasks-modal-warmup-slot">${task ? warmupStrip(task) : ''}</div>`
     + `<label class="task-label">Project <span class="task-hint">(file this task under a project)</span></label><div class="task-project-row"><div id="tasks-edit-project-slot">${renderPicker('tasks-edit-project', s.modalProject, projectPickerOptions(), '— No project', 'Project')}</div>`
     + '<button type="button" id="tasks-edit-project-new" class="task-btn"><i class="bi bi-plus-lg"></i> New</button></div>'
-    + `<label class="task-label">Tags <span class="task-hint">(press comma or Enter to add a chip)</span></label>${chipFieldMarkup('tags')}`
+    + `<label class="task-label" for="tasks-edit-tags-input">Tags <span class="task-hint">(press comma or Enter to add a chip)</span></label>${chipFieldMarkup('tags')}`
     + '<div id="tasks-edit-tags-suggested" class="task-tags-suggested" hidden></div>'
-    + (github ? `<label class="task-label">GitHub repositories <span class="task-hint">(pick repos to give the agent code context)</span></label>${chipFieldMarkup('repos')}` : '')
+    + (github ? `<label class="task-label" for="tasks-edit-repos-input">GitHub repositories <span class="task-hint">(pick repos to give the agent code context)</span></label>${chipFieldMarkup('repos')}` : '')
     + attachSectionMarkup(task ? task.id : null)
     + additionalFieldsMarkup(scheduleMarkup())
     + runsSectionMarkup()

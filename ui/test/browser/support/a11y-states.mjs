@@ -42,7 +42,7 @@ export function worldBridge(bridge) {
       if (method === 'GET' && path.startsWith('/app/quick-chat/conversations/c1')) {
         return ok({ conversation: conversations[0], messages: [
           { id: 'm1', role: 'user', content: 'What is next?', created_at: iso },
-          { id: 'm2', role: 'assistant', content: 'The **plan**.', created_at: iso, model: 'fast-1', cost_usd: 0.01 },
+          { id: 'm2', role: 'assistant', content: 'The **plan**.', created_at: iso, model: 'fast-1', cost_micros: 5000 },
         ] });
       }
       if (path.startsWith('/app/quick-chat/models')) return ok({ models: [{ id: 'fast-1', name: 'Fast', provider: 'openai' }] });
@@ -74,22 +74,47 @@ const panel = (name, selector) => async (page) => {
 const click = (selector) => (page) => page.click(selector);
 const escape = (page) => page.keyboard.press('Escape');
 
+const call = (fn, ...args) => (page) => page.evaluate(([f, a]) => window[f](...a), [fn, args]);
+const closeOverlays = (page) => page.evaluate(() => {
+  for (const el of document.querySelectorAll('.quick-overlay:not(.hidden)')) {
+    if (el.style.display === 'flex') el.style.display = 'none';
+    else el.classList.add('hidden');
+  }
+});
+
 export const A11Y_STATES = [
   { name: 'chat', reach: panel('quickChat', '#qc-history-list .qc-history-item') },
-  { name: 'chat with a conversation', reach: click('#qc-history-list .qc-history-item') },
+  { name: 'history sort menu', reach: click('#qc-sort-btn'), leave: click('#qc-sort-btn') },
+  { name: 'history entry menu', reach: click('#qc-history-list .qc-history-item .qc-history-menu'), leave: escape },
+  { name: 'chat with a conversation', reach: click('#qc-history-list .qc-history-item .qc-history-title') },
+  { name: 'model menu', reach: click('#qc-model-btn'), leave: click('#qc-model-btn') },
+  { name: 'templates menu', reach: click('#qc-tmpl-btn'), leave: click('#qc-tmpl-btn') },
+  { name: 'MCP menu', reach: click('#qc-mcp-btn'), leave: click('#qc-mcp-btn') },
   { name: 'projects', reach: panel('projects') },
-  { name: 'tasks', reach: panel('tasks', '.tasks-card, [data-task-id]') },
+  { name: 'project dialog', reach: call('projectsOpenNewDialog'), leave: click('.prj-dialog [data-close]') },
+  { name: 'tasks', reach: panel('tasks', '.task-card') },
+  { name: 'task filter open', reach: click('#tasks-filter-priority .task-picker-trigger'), leave: escape },
+  { name: 'task editor', reach: async (page) => { await page.click('.task-card[data-task-id="t1"] .task-card-title'); await page.waitForSelector('#tasks-edit-tags-input'); }, leave: click('.task-modal-close') },
+  { name: 'new task editor', reach: async (page) => { await call('tasksOpenEditor')(page); await page.waitForSelector('#tasks-edit-title'); }, leave: click('.task-modal-close') },
   { name: 'runbooks', reach: panel('runbooks', '[data-rbk-open]') },
-  { name: 'pages', reach: panel('pages', '#pg-list') },
+  { name: 'runbook editor', reach: click('[data-rbk-action="new"]'), leave: click('[data-rbk-dialog-cancel]') },
+  { name: 'runbook detail', reach: click('.rbk-tile[data-rbk-open="rb1"]') },
+  { name: 'pages', reach: panel('pages', '#pg-list [data-pg-open]') },
+  { name: 'page editor', reach: click('#pg-list [data-pg-open]') },
   { name: 'stash', reach: panel('stash', '[data-st-open]') },
+  { name: 'stash item', reach: click('[data-st-open="s1"]') },
   { name: 'agents', reach: panel('agents', '.agent-row') },
   { name: 'agent inbox', reach: panel('inbox') },
   { name: 'email inboxes', reach: panel('mailboxes', '[data-mbx-card]') },
-  { name: 'files', reach: panel('files') },
+  { name: 'inbox ready', reach: call('mbxOpenQuickStartForTest'), skip: true },
+  { name: 'files', reach: panel('files', '.vaultry-file-row, [data-file-id]') },
+  { name: 'delete confirmation', reach: call('showModalConfirm', 'Delete all?', 'This cannot be undone.'), leave: closeOverlays, skip: true },
   { name: 'upload', reach: panel('upload') },
   { name: 'watched folders', reach: panel('watched') },
   { name: 'connect apps', reach: panel('connectApps', '.toolkit-card') },
   { name: 'shortcuts', reach: panel('shortcuts') },
-  { name: 'settings', reach: (page) => page.evaluate(() => window.showSettings()) },
-  { name: 'search', reach: (page) => page.evaluate(() => window.showOmnisearch()), leave: escape },
-];
+  { name: 'settings', reach: call('showSettings') },
+  { name: 'search', reach: call('showOmnisearch'), leave: escape },
+  { name: 'search results', reach: async (page) => { await call('showOmnisearch')(page); await page.fill('#omnisearch-input', 'zz'); await page.waitForTimeout(600); }, leave: escape },
+  { name: 'quick task', reach: call('showQuickInvoke'), leave: escape },
+].filter((s) => !s.skip);
