@@ -73,7 +73,7 @@ export function fileRowMarkup(file, now = Date.now()) {
   const shared = file.is_public === true;
   return `<div class="inbox-item vaultry-row">
   <div class="inbox-item-icon vaultry-open" data-vaultry-open="${id}" title="Open file"><i class="bi ${fileIconClass(file.mime_type)}"></i></div>
-  <div class="inbox-item-body vaultry-open" data-vaultry-open="${id}" title="Open file">
+  <div class="inbox-item-body vaultry-open" data-vaultry-open="${id}" role="button" tabindex="0" title="Open file">
     <div class="inbox-item-text vaultry-name" title="${escapeHtml(name)}">${escapeHtml(shortenFileName(name))}</div>
     <div class="inbox-item-meta">${meta}</div>
   </div>

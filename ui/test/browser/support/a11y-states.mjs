@@ -29,6 +29,15 @@ const agent = {
   agent_nickname: 'nova', role_slugs: ['sales'], functionality_descriptor: 'Sells',
 };
 
+const feedItems = [
+  { id: 'g1', type: 'task_run', title: 'T-1 finished', preview: 'The **report** is ready', read: false, created_at: iso, data: { task_code: 'T-1' } },
+  { id: 'g2', type: 'system', title: 'Welcome', preview: '', read: true, created_at: iso, data: {} },
+];
+const inboxItems = [
+  { id: 'i1', source_url: 'https://example.com/a', page_title: 'A page', selected_text: 'Look into this', intent: 'page-save', payload: null, tags: [], status: 'pending', created_at: iso },
+  { id: 'i2', source_url: null, page_title: null, selected_text: 'Finished thing', intent: 'code_review', payload: null, tags: [], status: 'done', created_at: iso },
+];
+
 export function worldBridge(bridge) {
   taskBoard(bridge, [
     task('t1', 'todo', 1, { priority: 'high', tags: ['web'] }),
@@ -63,7 +72,11 @@ export function worldBridge(bridge) {
     .on('mailboxes_request', ({ args }) => (args.path === '/app/mailboxes' ? ok([mailbox]) : ok({ events: [], total: 0, email_address: mailbox.email_address })))
     .on('list_vaultry_files', () => ({ files: [file], total: 1 }))
     .on('list_composio_toolkits', () => [{ slug: 'github', name: 'GitHub', logo: '', is_connected: false, connected_accounts: [] }])
-    .on('mcp_servers_request', () => ok({ servers: [] }));
+    .on('mcp_servers_request', () => ok({ servers: [] }))
+    .on('list_inbox_items', () => inboxItems)
+    .on('gleanwire_request', ({ args }) => (args.path.startsWith('/app/gleanwire/items') ? ok({ items: feedItems, counts: { unseen: 1 } }) : ok({ ok: true })))
+    .on('gleanwire_stream', () => new Promise(() => {}))
+    .on('share_vaultry_file', ({ id }) => ({ ...file, id, is_public: true, share_url: `https://share.example/${id}` }));
   return bridge;
 }
 
@@ -106,9 +119,10 @@ export const A11Y_STATES = [
   { name: 'agents', reach: panel('agents', '.agent-row') },
   { name: 'agent inbox', reach: panel('inbox') },
   { name: 'email inboxes', reach: panel('mailboxes', '[data-mbx-card]') },
-  { name: 'inbox ready', reach: call('mbxOpenQuickStartForTest'), skip: true },
-  { name: 'files', reach: panel('files', '.vaultry-file-row, [data-file-id]') },
-  { name: 'delete confirmation', reach: call('showModalConfirm', 'Delete all?', 'This cannot be undone.'), leave: closeOverlays, skip: true },
+  { name: 'feed', reach: panel('gleanwire', '.cv-row') },
+  { name: 'feed confirmation', reach: click('[data-cv-archive-all]'), leave: click('#modal-confirm .btn-secondary') },
+  { name: 'files', reach: panel('files', '.vaultry-row') },
+  { name: 'file share dialog', reach: click('[data-vaultry-share="f1"]'), leave: click('#modal-vaultry-share .quick-overlay-close') },
   { name: 'upload', reach: panel('upload') },
   { name: 'watched folders', reach: panel('watched') },
   { name: 'connect apps', reach: panel('connectApps', '.toolkit-card') },
