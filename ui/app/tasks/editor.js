@@ -432,10 +432,10 @@ export async function tasksCopyTaskId(id) {
   const ok = await copyToClipboard(String(id ?? ''));
   if (!btn) return;
   const former = btn.title || 'Copy task ID';
-  btn.innerHTML = ok ? '<i class="bi bi-check-lg" style="color:#80d090"></i>' : '<i class="bi bi-x-lg" style="color:#e08a8a"></i>';
+  btn.innerHTML = ok ? '<i class="bi bi-check-lg" style="color:var(--success)"></i>' : '<i class="bi bi-x-lg" style="color:var(--danger)"></i>';
   btn.title = ok ? `Copied: ${id}` : 'Could not copy';
   setTimeout(() => {
-    btn.innerHTML = '<i class="bi bi-clipboard" style="color:#a0a0a0"></i>';
+    btn.innerHTML = '<i class="bi bi-clipboard" style="color:var(--text-muted)"></i>';
     btn.title = former;
   }, COPY_MARK_MS);
 }
