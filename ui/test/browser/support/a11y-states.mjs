@@ -54,6 +54,9 @@ export function worldBridge(bridge) {
           { id: 'm2', role: 'assistant', content: 'The **plan**.', created_at: iso, model: 'fast-1', cost_micros: 5000 },
         ] });
       }
+      if (path.startsWith('/app/quick-chat/mentions?')) {
+        return ok({ results: [{ type: 'task', id: 't1', label: 'Task t1' }, { type: 'page', id: 'pg1', label: 'Handbook' }], recent: true });
+      }
       if (path.startsWith('/app/quick-chat/models')) return ok({ models: [{ id: 'fast-1', name: 'Fast', provider: 'openai' }] });
       return ok({});
     })
@@ -100,6 +103,16 @@ export const A11Y_STATES = [
   { name: 'history sort menu', reach: click('#qc-sort-btn'), leave: click('#qc-sort-btn') },
   { name: 'history entry menu', reach: click('#qc-history-list .qc-history-item .qc-history-menu'), leave: escape },
   { name: 'chat with a conversation', reach: click('#qc-history-list .qc-history-item .qc-history-title') },
+  {
+    name: 'mention menu',
+    reach: async (page) => {
+      await page.click('#qc-input');
+      await page.keyboard.type('see @');
+      await page.waitForSelector('#qc-mention-list .qc-mention-item');
+      await page.keyboard.press('ArrowDown');
+    },
+    leave: escape,
+  },
   { name: 'model menu', reach: click('#qc-model-btn'), leave: click('#qc-model-btn') },
   { name: 'templates menu', reach: click('#qc-tmpl-btn'), leave: click('#qc-tmpl-btn') },
   { name: 'MCP menu', reach: click('#qc-mcp-btn'), leave: click('#qc-mcp-btn') },
