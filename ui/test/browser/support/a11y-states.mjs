@@ -135,6 +135,7 @@ export const A11Y_STATES = [
   { name: 'feed', reach: panel('gleanwire', '.cv-row') },
   { name: 'feed confirmation', reach: click('[data-cv-archive-all]'), leave: click('#modal-confirm .btn-secondary') },
   { name: 'files', reach: panel('files', '.vaultry-row') },
+  { name: 'project picker', reach: async (page) => { await page.click('[data-vaultry-project="f1"]'); await page.waitForSelector('.prj-pop-row'); }, leave: escape },
   { name: 'file share dialog', reach: click('[data-vaultry-share="f1"]'), leave: click('#modal-vaultry-share .quick-overlay-close') },
   { name: 'upload', reach: panel('upload') },
   { name: 'watched folders', reach: panel('watched') },
