@@ -5,6 +5,7 @@ import '../styles/app.css';
 import { getCurrentDeepLinks } from './bridge.js';
 import { publishHandlers } from './core/registry.js';
 import { wireOverlayBackdrops } from './core/modal.js';
+import { wireKeyActivation } from './core/key-activation.js';
 import { onKeyDown } from './shell/keys.js';
 import { startDialogs } from './core/dialog.js';
 import { wireClicks } from './shell/clicks.js';
@@ -21,6 +22,7 @@ publishHandlers(window);
 
 getCurrentDeepLinks().then(routeDeepLinks).catch(() => {});
 
+wireKeyActivation();
 document.addEventListener('keydown', onKeyDown);
 wireClicks();
 wireOverlayBackdrops();

@@ -21,7 +21,7 @@ function previewMarkup(text) {
 
 function itemBody(item, cls) {
   const unread = item.read !== true;
-  return `<div class="${cls}" data-cv-open="${escapeHtml(item.id)}">
+  return `<div class="${cls}" data-cv-open="${escapeHtml(item.id)}" role="link" tabindex="0">
   <div class="cv-title">${unread ? '<span class="cv-unread-dot"></span>' : ''}${escapeHtml(item.title)}</div>
   <div class="cv-preview">${previewMarkup(item.preview)}</div>
   <div class="cv-time">${escapeHtml(relativeTime(item.created_at))}</div>

@@ -83,7 +83,7 @@ function containerMarkup() {
   if (!shown.length) {
     return `<div class="app-empty"><i class="bi bi-plug"></i><p>${s.composioToolkits.length ? 'No apps match your search' : 'App connections not available'}</p></div>`;
   }
-  return `<div class="toolkit-grid">${shown.map((t) => `<div class="toolkit-card${t.is_connected ? ' connected' : ''}" role="button" tabindex="0" data-app-open="${esc(t.slug)}">
+  return `<div class="toolkit-grid">${shown.map((t) => `<div class="toolkit-card${t.is_connected ? ' connected' : ''}" role="link" tabindex="0" data-app-open="${esc(t.slug)}">
     ${logo(t, 28)}<span class="toolkit-name">${esc(t.name || t.slug)}</span>
     ${t.is_connected ? '<span class="toolkit-badge">Connected</span>' : `<button type="button" class="btn-secondary btn-small" data-app-connect="${esc(t.slug)}">Connect</button>`}
   </div>`).join('')}</div>`;

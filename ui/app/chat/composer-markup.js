@@ -33,23 +33,23 @@ export function composerMarkup() {
   <div class="qc-composer-row">
     <div class="qc-composer-left">
       <div class="qc-menu-wrap">
-        <button type="button" id="qc-model-btn" class="qc-model-btn" title="Choose model" aria-label="Choose model" onclick="quickChatToggleModelMenu()">${modelButtonInner(s.model)}</button>
-        <div id="qc-model-menu" class="qc-menu qc-model-menu hidden" role="menu">
-          <input id="qc-model-search" class="qc-menu-search" type="text" placeholder="Search models…" autocomplete="off" spellcheck="false" oninput="quickChatFilterModels(this.value)">
-          <div id="qc-model-list" class="qc-menu-list"></div>
+        <button type="button" id="qc-model-btn" class="qc-model-btn" title="Choose model" aria-haspopup="true" aria-expanded="false" onclick="quickChatToggleModelMenu()">${modelButtonInner(s.model)}</button>
+        <div id="qc-model-menu" class="qc-menu qc-model-menu hidden">
+          <input id="qc-model-search" class="qc-menu-search" type="text" placeholder="Search models…" aria-label="Search models" autocomplete="off" spellcheck="false" oninput="quickChatFilterModels(this.value)">
+          <div id="qc-model-list" class="qc-menu-list" aria-label="Models"></div>
         </div>
       </div>
       <div class="qc-menu-wrap">
         ${ctl('qc-tmpl-btn', 'qc-ctl qc-tmpl-btn', 'Prompt templates', 'bi-bookmarks', 'quickChatToggleTemplateMenu()')}
-        <div id="qc-tmpl-menu" class="qc-menu qc-tmpl-menu hidden" role="menu">
-          <input id="qc-tmpl-search" class="qc-menu-search" type="text" placeholder="Search templates…" autocomplete="off" spellcheck="false" oninput="quickChatFilterTemplates(this.value)">
+        <div id="qc-tmpl-menu" class="qc-menu qc-tmpl-menu hidden">
+          <input id="qc-tmpl-search" class="qc-menu-search" type="text" placeholder="Search templates…" aria-label="Search templates" autocomplete="off" spellcheck="false" oninput="quickChatFilterTemplates(this.value)">
           <div id="qc-tmpl-list" class="qc-menu-list"></div>
           <button type="button" class="qc-menu-foot" onclick="quickChatOpenTemplateManage()"><i class="bi bi-gear"></i> Manage templates</button>
         </div>
       </div>
       <div class="qc-menu-wrap">
         ${ctl('qc-mcp-btn', 'qc-ctl qc-mcp-btn', 'MCP servers', 'bi-plug', 'quickChatToggleMcpMenu()')}
-        <div id="qc-mcp-menu" class="qc-menu qc-mcp-menu hidden" role="menu">
+        <div id="qc-mcp-menu" class="qc-menu qc-mcp-menu hidden">
           <div id="qc-mcp-list" class="qc-menu-list"></div>
           <button type="button" class="qc-menu-foot" onclick="switchPanel('mcpServers')"><i class="bi bi-gear"></i> Manage servers</button>
         </div>

@@ -28,7 +28,7 @@ export function historyTitle(conv) {
 // marks: {active, streaming, unread}
 export function historyIconMarkup(conv, { active = false, streaming = false, unread = false } = {}) {
   if (streaming) {
-    return '<span class="qc-history-spinner" title="Agent is working…" aria-label="Agent is working"></span>';
+    return '<span class="qc-history-spinner" role="img" title="Agent is working…" aria-label="Agent is working"></span>';
   }
   const name = historyIconName(conv);
   const color = name === 'folder-fill' ? safeProjectColor(conv?.project?.color) : null;
@@ -42,8 +42,9 @@ export function historyEntryMarkup(conv, marks = {}) {
   const cls = ['qc-history-item', marks.active ? 'active' : '', conv.pinned ? 'pinned' : ''].filter(Boolean).join(' ');
   const pin = conv.pinned ? '<i class="bi bi-pin-angle-fill qc-history-mark" title="Pinned"></i>' : '';
   const shared = conv.is_public ? '<i class="bi bi-share-fill qc-history-mark" title="Shared publicly"></i>' : '';
-  return `<div class="${cls}" data-id="${id}" data-history-action="resume">`
-    + `<span class="qc-history-icon" title="Change icon" data-history-action="icon">${historyIconMarkup(conv, marks)}</span>`
+  const current = marks.active ? ' aria-current="true"' : '';
+  return `<div class="${cls}" data-id="${id}" data-history-action="resume" role="link" tabindex="0"${current}>`
+    + `<span class="qc-history-icon" title="Change icon" role="button" tabindex="0" aria-label="Change icon" data-history-action="icon">${historyIconMarkup(conv, marks)}</span>`
     + `<span class="qc-history-title">${escapeHtml(historyTitle(conv))}</span>${pin}${shared}`
     + '<button class="qc-history-menu" type="button" title="More" aria-label="Conversation actions" data-history-action="menu">'
     + '<i class="bi bi-three-dots-vertical"></i></button></div>';

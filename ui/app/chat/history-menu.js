@@ -22,7 +22,7 @@ export function closeHistoryMenu() {
 }
 
 function menuItem(action, icon, label, extra = '') {
-  return `<button type="button" class="qc-hist-menu-item${extra}" data-menu-action="${action}"><i class="bi ${icon}"></i><span>${label}</span></button>`;
+  return `<button type="button" class="qc-hist-menu-item${extra}" role="menuitem" data-menu-action="${action}"><i class="bi ${icon}"></i><span>${label}</span></button>`;
 }
 
 // Where the menu goes: under the button (above when it would pass the

@@ -11,7 +11,7 @@ export function mcpListMarkup(servers) {
   return servers.map((s) => {
     const tools = Number(s.toolCount) || 0;
     const disabled = tools > 0 ? '' : ' disabled title="No tools cached — run a connection test"';
-    return `<button type="button" class="qc-mcp-item" role="menuitem" data-id="${escapeHtml(s.id)}" data-name="${escapeHtml(s.name)}"${disabled}`
+    return `<button type="button" class="qc-mcp-item" data-id="${escapeHtml(s.id)}" data-name="${escapeHtml(s.name)}"${disabled}`
       + ' onclick="quickChatOpenMcpTools(this.dataset.id, this.dataset.name)">'
       + `<span class="qc-mcp-dot" style="background:${DOT[s.lastStatus] || 'var(--text-muted)'}"></span><span class="qc-mcp-name">${escapeHtml(s.name)}</span>`
       + (tools > 0 ? `<span class="qc-mcp-tools"><i class="bi bi-tools"></i> ${tools}</span>` : '')

@@ -4,7 +4,7 @@
 import { quickChatRequest } from '../core/proxy.js';
 import { MENTION_TYPES_ALL, mentionMenuKey, mentionSearchPath, mentionTrigger } from '../core/mention-rules.js';
 import { createMentionSearch } from '../core/mention-search.js';
-import { mentionItemsMarkup, moveActiveItem } from '../core/mention-list.js';
+import { announceActiveItem, mentionItemsMarkup, moveActiveItem } from '../core/mention-list.js';
 import { insertMentionChip, isMentionChip, textBeforeCaret } from '../core/mention-field.js';
 import { chatStore } from './store.js';
 import { setChatHooks } from './hooks.js';
@@ -25,14 +25,16 @@ function drawList() {
   if (!list) return;
   const { items, recent, active } = mention();
   list.innerHTML = items.length
-    ? mentionItemsMarkup(items, { recent, active, press: pressAttr })
+    ? mentionItemsMarkup(items, { recent, active, press: pressAttr, idPrefix: list.id })
     : '<div class="qc-mention-empty">No matches.</div>';
+  announceActiveItem(list, document.getElementById('qc-input'), active);
 }
 
 export function closeMentionMenu() {
   search.cancel();
   setMention({ open: false, items: [], active: -1, range: null });
   menuEl()?.classList.add('hidden');
+  document.getElementById('qc-input')?.removeAttribute('aria-activedescendant');
 }
 
 function runSearch(query) {
@@ -99,7 +101,7 @@ function onMentionKeydown(e) {
   e.preventDefault();
   if (act.close) closeMentionMenu();
   else if ('move' in act) {
-    moveActiveItem(listEl(), m.active, act.move);
+    moveActiveItem(listEl(), m.active, act.move, document.getElementById('qc-input'));
     setMention({ active: act.move });
   } else quickChatSelectMention(act.select);
   return true;

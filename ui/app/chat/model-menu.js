@@ -22,17 +22,17 @@ function itemMarkup(m, s) {
   const id = escapeHtml(m.id);
   if (isLocked(m)) {
     const reason = lockReason(m);
-    return `<div class="qc-model-item qc-model-item-locked" role="menuitem" data-qc-model="${id}" data-locked="1" data-lock-reason="${reason}" title="${escapeHtml(`${LOCK_TEXT[reason]} — click to set up`)}">`
+    return `<div class="qc-model-item qc-model-item-locked" role="menuitem" tabindex="0" data-qc-model="${id}" data-locked="1" data-lock-reason="${reason}" title="${escapeHtml(`${LOCK_TEXT[reason]} — click to set up`)}">`
       + `${providerIconMarkup(m.id)}<div class="qc-mi-text"><div class="qc-mi-name">${name}</div><div class="qc-mi-id">${id}</div></div>`
       + `<span class="qc-mi-lock" title="${escapeHtml(LOCK_TEXT[reason])}"><i class="bi bi-lock-fill"></i> ${LOCK_BADGE[reason]}</span></div>`;
   }
   const fav = s.favoriteModels.includes(m.id);
   const cost = modelCostLine(m, s.showModelCost);
-  return `<div class="qc-model-item${s.model === m.id ? ' active' : ''}" role="menuitem" data-qc-model="${id}">`
+  return `<div class="qc-model-item${s.model === m.id ? ' active' : ''}" role="menuitem" tabindex="0" data-qc-model="${id}">`
     + `${providerIconMarkup(m.id)}<div class="qc-mi-text"><div class="qc-mi-name">${name}</div><div class="qc-mi-id">${id}</div>`
     + (cost ? `<div class="qc-mi-cost" title="Input / output price per 1M tokens (includes our markup)">${escapeHtml(cost)}</div>` : '')
     + '</div>'
-    + `<span class="qc-mi-star${fav ? ' is-fav' : ''}" role="button" aria-pressed="${fav}" data-qc-fav="${id}" title="${fav ? 'Remove from favorites' : 'Add to favorites'}"><i class="bi ${fav ? 'bi-star-fill' : 'bi-star'}"></i></span></div>`;
+    + `<span class="qc-mi-star${fav ? ' is-fav' : ''}" role="button" tabindex="0" aria-pressed="${fav}" data-qc-fav="${id}" title="${fav ? 'Remove from favorites' : 'Add to favorites'}" aria-label="Favorite"><i class="bi ${fav ? 'bi-star-fill' : 'bi-star'}"></i></span></div>`;
 }
 
 export function modelListMarkup(s, filter) {
@@ -43,7 +43,7 @@ export function modelListMarkup(s, filter) {
     return '<div class="qc-menu-note">Loading models…</div>';
   }
   const { favorites, others, empty } = modelMenuSections(s.modelCatalog, s.favoriteModels, filter);
-  let out = `<div class="qc-model-item${s.model ? '' : ' active'}" role="menuitem" data-qc-model="">`
+  let out = `<div class="qc-model-item${s.model ? '' : ' active'}" role="menuitem" tabindex="0" data-qc-model="">`
     + '<span class="qc-mi-default"><i class="bi bi-cpu"></i></span><div class="qc-mi-text"><div class="qc-mi-name">Default</div><div class="qc-mi-id">server default model</div></div></div>';
   if (favorites.length) {
     out += '<div class="qc-menu-header">Favorites</div>' + favorites.map((m) => itemMarkup(m, s)).join('');
@@ -59,6 +59,9 @@ function drawModelList() {
   if (!list) return;
   const filter = document.getElementById('qc-model-search')?.value || '';
   list.innerHTML = modelListMarkup(chatStore.get(), filter);
+  // A menu while it holds models; a note while they load or failed to.
+  if (list.querySelector('[role="menuitem"]')) list.setAttribute('role', 'menu');
+  else list.removeAttribute('role');
 }
 
 export async function quickChatToggleModelMenu() {

@@ -32,7 +32,7 @@ export async function loadTemplates(force = false) {
 // The menu's list for a search text (pure).
 export function templateListMarkup(templates, query, lib) {
   const q = String(query || '').trim().toLowerCase();
-  const item = (t, kind) => `<button type="button" class="qc-tmpl-item" role="menuitem" data-id="${escapeHtml(t.id)}" onclick="${kind}(this.dataset.id)">`;
+  const item = (t, kind) => `<button type="button" class="qc-tmpl-item" data-id="${escapeHtml(t.id)}" onclick="${kind}(this.dataset.id)">`;
   if (!q) {
     if (!templates.length) return '<div class="qc-menu-note">No templates yet. Hover one of your messages and click the bookmark to save one.</div>';
     return templates.slice(0, 10).map((t) => `${item(t, 'quickChatRecallTemplate')}<i class="bi bi-bookmark"></i><span>${escapeHtml(t.name)}</span></button>`).join('');

@@ -4,7 +4,7 @@
 import { quickChatRequest } from './proxy.js';
 import { MENTION_TYPES_ALL, mentionMenuKey, mentionSearchPath, mentionTrigger, menuPlacement } from './mention-rules.js';
 import { createMentionSearch } from './mention-search.js';
-import { mentionItemsMarkup, moveActiveItem } from './mention-list.js';
+import { announceActiveItem, mentionItemsMarkup, moveActiveItem } from './mention-list.js';
 import { fillMentionField, insertMentionChip, insertPlainText, mentionFieldIsEmpty, readMentionField, textBeforeCaret } from './mention-field.js';
 
 export const TYPEAHEAD_EMPTY_CLASS = 'task-ce-empty';
@@ -64,10 +64,12 @@ export function attachMentionTypeahead(field, menu, list, { types = MENTION_TYPE
     Object.assign(state, { open: false, items: [], active: -1, range: null });
     menu.hidden = true;
     list.innerHTML = '';
+    announceActiveItem(list, field, -1);
   }
 
   function draw() {
-    list.innerHTML = mentionItemsMarkup(state.items, { recent: state.recent, active: state.active });
+    list.innerHTML = mentionItemsMarkup(state.items, { recent: state.recent, active: state.active, idPrefix: list.id });
+    announceActiveItem(list, field, state.active);
   }
 
   function onInput() {
@@ -131,7 +133,7 @@ export function attachMentionTypeahead(field, menu, list, { types = MENTION_TYPE
     e.stopPropagation();
     if (act.close) close();
     else if ('move' in act) {
-      moveActiveItem(list, state.active, act.move);
+      moveActiveItem(list, state.active, act.move, field);
       state.active = act.move;
     } else select(act.select);
   }

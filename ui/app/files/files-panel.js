@@ -25,8 +25,8 @@ export function renderFilesPanel() {
   </div>
   <div class="vaultry-toolbar">
     <input id="vaultry-search-input" class="vaultry-input vaultry-search" type="search" placeholder="Search by name…" value="${escapeHtml(s.vaultrySearchQuery)}" oninput="handleVaultrySearch(this.value)">
-    <select id="vaultry-type-filter" class="vaultry-input" onchange="handleVaultryTypeFilter(this.value)">${typeOptions(s.vaultryTypeFilter)}</select>
-    <span id="vaultry-project-filter-wrap" class="hidden"><select id="vaultry-project-filter" class="vaultry-input" onchange="handleVaultryProjectFilter(this.value)"><option value="">All projects</option></select></span>
+    <select id="vaultry-type-filter" class="vaultry-input" aria-label="File type" onchange="handleVaultryTypeFilter(this.value)">${typeOptions(s.vaultryTypeFilter)}</select>
+    <span id="vaultry-project-filter-wrap" class="hidden"><select id="vaultry-project-filter" class="vaultry-input" aria-label="Project" onchange="handleVaultryProjectFilter(this.value)"><option value="">All projects</option></select></span>
     <label class="vaultry-date">From <input id="vaultry-date-from" class="vaultry-input${s.vaultryDateFrom ? '' : ' is-empty'}" type="date" value="${escapeHtml(s.vaultryDateFrom)}" onchange="handleVaultryDateFilter()"></label>
     <label class="vaultry-date">To <input id="vaultry-date-to" class="vaultry-input${s.vaultryDateTo ? '' : ' is-empty'}" type="date" value="${escapeHtml(s.vaultryDateTo)}" onchange="handleVaultryDateFilter()"></label>
     <button id="vaultry-clear-filters-btn" class="btn-secondary${hasNarrowingFilter(s) ? '' : ' hidden'}" type="button" onclick="clearVaultryFilters()">Clear</button>
@@ -73,7 +73,7 @@ export function fileRowMarkup(file, now = Date.now()) {
   const shared = file.is_public === true;
   return `<div class="inbox-item vaultry-row">
   <div class="inbox-item-icon vaultry-open" data-vaultry-open="${id}" title="Open file"><i class="bi ${fileIconClass(file.mime_type)}"></i></div>
-  <div class="inbox-item-body vaultry-open" data-vaultry-open="${id}" title="Open file">
+  <div class="inbox-item-body vaultry-open" data-vaultry-open="${id}" role="button" tabindex="0" title="Open file">
     <div class="inbox-item-text vaultry-name" title="${escapeHtml(name)}">${escapeHtml(shortenFileName(name))}</div>
     <div class="inbox-item-meta">${meta}</div>
   </div>

@@ -22,11 +22,11 @@ export function openQuickStart({ id, address, apiKey, attach = null }) {
     <div class="mbx-address">${esc(address)}</div>
     ${withPicker ? `<div class="mbx-qs-box" id="mbx-qs-picker"><div class="mbx-qs-head">Run a runbook automatically</div>
       <p class="mbx-hint">Play a runbook every time an email lands in this inbox — no agent required.</p>
-      <div class="mbx-qs-row"><select id="mbx-qs-runbook-select">${optionsMarkup(inbox?.runbook?.id)}</select>
+      <div class="mbx-qs-row"><select id="mbx-qs-runbook-select" aria-label="Runbook">${optionsMarkup(inbox?.runbook?.id)}</select>
         <button type="button" class="btn-secondary btn-small" data-mbx-qs-attach>Attach</button></div></div>
       <p class="mbx-qs-attached hidden" id="mbx-qs-attached"></p>` : ''}
     <p class="mbx-hint">Or paste this starter prompt into your agent conversation to connect it to this inbox.</p>
-    <textarea id="mbx-qs-prompt" readonly rows="10">${esc(prompt)}</textarea>
+    <textarea id="mbx-qs-prompt" readonly rows="10" aria-label="Starter prompt">${esc(prompt)}</textarea>
     <div class="mbx-dialog-actions"><button type="button" class="btn-secondary" data-mbx-qs-close>Got it</button>
       <button type="button" class="btn-primary" data-mbx-qs-copy>Copy prompt</button></div>`);
 

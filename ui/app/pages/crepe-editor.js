@@ -52,6 +52,8 @@ export async function createRichEditor(root, markdown, onChange) {
     });
   });
   await crepe.create();
+  // The editing surface is a text box without a label of its own.
+  root.querySelector('.ProseMirror')?.setAttribute('aria-label', 'Page content');
   ready = true;
   return {
     getMarkdown: () => crepe.getMarkdown(),

@@ -22,7 +22,7 @@ export function listPaneMarkup() {
       </div>
     </div>
     <input id="pg-search" class="pg-search" type="search" placeholder="Search pages…" autocomplete="off" value="${escapeHtml(search)}" oninput="pagesOnSearchInput(this)">
-    <select id="pg-project-filter" class="pg-project-filter hidden" title="Filter by project" onchange="pagesOnProjectFilter(this)"></select>
+    <select id="pg-project-filter" class="pg-project-filter hidden" title="Filter by project" aria-label="Filter by project" onchange="pagesOnProjectFilter(this)"></select>
     <div id="pg-list" class="pg-list" role="list"></div>
     <div id="pg-list-foot" class="pg-list-foot"></div>`;
 }

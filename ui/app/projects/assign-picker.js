@@ -37,7 +37,9 @@ export function projectsAssignPicker(trigger, itemType, itemId, currentProjectId
   if (!anchor) return;
   const el = document.createElement('div');
   el.className = 'prj-pop';
-  el.setAttribute('role', 'menu');
+  // A pop-over of buttons (and, in turn, a small form): no menu semantics.
+  el.setAttribute('role', 'group');
+  el.setAttribute('aria-label', 'Project');
   el.innerHTML = '<div class="prj-pop-msg">Loading projects…</div>';
   document.body.appendChild(el);
   place(el, anchor, false);

@@ -51,7 +51,7 @@ export function openProjectDialog({ mode, project = null, ai = false, name = '' 
   const withAi = !editing && projectStore.get().wizardEnabled;
   let aiMode = withAi && ai;
   const toggle = withAi
-    ? '<div class="prj-mode" role="tablist"><button type="button" data-mode="manual">Manual</button><button type="button" data-mode="ai">Create with AI</button></div>'
+    ? '<div class="prj-mode" role="group" aria-label="How to create the project"><button type="button" data-mode="manual">Manual</button><button type="button" data-mode="ai">Create with AI</button></div>'
     : '';
   const overlay = openDialogFrame(`<div class="quick-overlay-header"><span class="quick-overlay-title">${editing ? 'Edit project' : 'New project'}</span><button class="quick-overlay-close" type="button" data-close title="Close">✕</button></div>
     <div class="quick-overlay-body">${toggle}${manualFields(project)}${withAi ? aiFields() : ''}
@@ -62,7 +62,11 @@ export function openProjectDialog({ mode, project = null, ai = false, name = '' 
 
   function showMode() {
     for (const el of overlay.querySelectorAll('[data-mode-fields]')) el.hidden = el.getAttribute('data-mode-fields') !== (aiMode ? 'ai' : 'manual');
-    for (const b of overlay.querySelectorAll('[data-mode]')) b.classList.toggle('active', (b.getAttribute('data-mode') === 'ai') === aiMode);
+    for (const b of overlay.querySelectorAll('[data-mode]')) {
+      const on = (b.getAttribute('data-mode') === 'ai') === aiMode;
+      b.classList.toggle('active', on);
+      b.setAttribute('aria-pressed', String(on));
+    }
     submit.textContent = primaryText();
   }
   showMode();

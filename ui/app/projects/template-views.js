@@ -85,7 +85,7 @@ export function quickMenuItemsMarkup(entries) {
 export function pickerMarkup(enabled) {
   return `<div id="qc-projtmpl-wrap" class="qc-projtmpl-wrap${enabled ? '' : ' hidden'}">
     <button id="qc-projtmpl-btn" type="button" class="qc-projtmpl-btn" title="Project templates" aria-label="Project templates" onclick="quickChatToggleProjTmplMenu()"><i class="bi bi-easel"></i></button>
-    <div id="qc-projtmpl-menu" class="qc-projtmpl-menu hidden" role="menu">
+    <div id="qc-projtmpl-menu" class="qc-projtmpl-menu hidden">
       <button type="button" class="qc-projtmpl-item qc-projtmpl-browse" onclick="pjtOpenBrowse()"><i class="bi bi-grid"></i><span>Browse all templates</span></button>
       <div id="qc-projtmpl-list"></div>
     </div></div>`;

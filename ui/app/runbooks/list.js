@@ -40,7 +40,7 @@ function toolbar(s) {
 function tile(r) {
   const meta = [plural(r.step_count ?? 0, 'task')];
   if (r.run_count) meta.push(plural(r.run_count, 'run'));
-  return `<div class="rbk-tile" role="button" tabindex="0" data-rbk-open="${esc(r.id)}">
+  return `<div class="rbk-tile" role="link" tabindex="0" data-rbk-open="${esc(r.id)}">
     <div class="rbk-tile-name">${dot(r.color)}<span>${esc(r.name)}</span></div>
     ${r.description ? `<div class="rbk-tile-desc">${esc(r.description)}</div>` : ''}
     <div class="rbk-meta">${meta.map((m) => `<span>${esc(m)}</span>`).join('')}${projectChip(r.project)}${triggerBadges(r)}</div>
@@ -57,7 +57,7 @@ function header(column, sort) {
 
 function row(r) {
   const last = r.last_run_at ? `<span title="${esc(new Date(r.last_run_at).toLocaleString())}">${esc(shortRelativeTime(r.last_run_at))}</span>` : '—';
-  return `<tr data-rbk-open="${esc(r.id)}">
+  return `<tr tabindex="0" data-rbk-open="${esc(r.id)}">
     <td class="rbk-cell-name">${dot(r.color)}${esc(r.name)}</td>
     <td>${esc(r.step_count ?? 0)}</td>
     <td>${projectChip(r.project) || '—'}</td>

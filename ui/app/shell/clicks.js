@@ -2,6 +2,7 @@
 // delegated clicks, then closing the open menus an outside click closes.
 import { openExternalUrl } from '../core/external.js';
 import { clickHandlers, closers } from '../core/registry.js';
+import { markCurrent } from './panels.js';
 
 // Web links open in the default browser; the page never navigates away.
 export function onLinkClick(e) {
@@ -35,8 +36,7 @@ export function onFeatureClicks(e) {
 export function wireSidebarItems(root = document) {
   for (const item of root.querySelectorAll('.sidebar-item')) {
     item.addEventListener('click', () => {
-      for (const other of document.querySelectorAll('.sidebar-item')) other.classList.remove('active');
-      item.classList.add('active');
+      for (const other of document.querySelectorAll('.sidebar-item')) markCurrent(other, other === item);
     });
   }
 }

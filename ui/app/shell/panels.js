@@ -31,6 +31,13 @@ export function renderPanel(name) {
   return Promise.resolve();
 }
 
+// The item of the panel on screen: highlighted, and announced as current.
+export function markCurrent(item, current) {
+  item.classList.toggle('active', current);
+  if (current) item.setAttribute('aria-current', 'page');
+  else item.removeAttribute('aria-current');
+}
+
 export function switchPanel(name) {
   const from = pageState.panel;
   if (name !== from) {
@@ -40,7 +47,7 @@ export function switchPanel(name) {
   }
   pageState.panel = name;
   for (const item of document.querySelectorAll('.sidebar-item')) {
-    item.classList.toggle('active', item.getAttribute('data-panel') === name);
+    markCurrent(item, item.getAttribute('data-panel') === name);
   }
   return renderPanel(name);
 }

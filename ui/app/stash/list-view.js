@@ -40,7 +40,7 @@ export function filterBarMarkup({ allTags, filterTag, projects, filterProject })
   let out = '';
   if (projects.length) {
     const options = projects.map((p) => `<option value="${escapeHtml(p.id)}"${String(p.id) === String(filterProject ?? '') ? ' selected' : ''}>${escapeHtml(p.name) || 'Untitled'}</option>`).join('');
-    out += `<select class="st-project-filter" data-st-project-filter title="Filter by project"><option value="">All projects</option>${options}</select>`;
+    out += `<select class="st-project-filter" data-st-project-filter title="Filter by project" aria-label="Filter by project"><option value="">All projects</option>${options}</select>`;
   }
   if (allTags.length) {
     out += '<span class="st-filter-label">Tags</span>';
@@ -75,7 +75,7 @@ export function itemMarkup(item, { publicProfilesEnabled, pendingDelete, now }) 
     ...listTags(item).map((t) => `<span class="st-chip">${escapeHtml(t)}</span>`),
     ...projectsOf(item).map((p) => `<span class="st-chip st-chip-project" title="Project: ${escapeHtml(p.name)}"><i class="bi bi-folder2"></i>${escapeHtml(p.name)}</span>`),
   ].join('');
-  return `<div class="st-item" data-st-row="${id}" data-st-open="${id}" tabindex="0" role="button">
+  return `<div class="st-item" data-st-row="${id}" data-st-open="${id}" tabindex="0" role="link">
     ${thumb}
     <div class="st-item-body">
       <div class="st-item-title">${escapeHtml(listTitle(item))}</div>

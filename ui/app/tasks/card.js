@@ -23,7 +23,7 @@ export function taskCardSignature(task, showProjectBadge) {
 }
 
 function icon(cls, title, aria = title) {
-  return `<i class="bi ${cls} task-card-icon" title="${escapeHtml(title)}" aria-label="${escapeHtml(aria)}"></i>`;
+  return `<i class="bi ${cls} task-card-icon" role="img" title="${escapeHtml(title)}" aria-label="${escapeHtml(aria)}"></i>`;
 }
 
 function topIcons(task) {
@@ -91,12 +91,12 @@ export function cardInner(task, { meta, showProjectBadge }, now = Date.now()) {
     + (desc ? `<div class="task-card-desc">${escapeHtml(desc)}</div>` : '')
     + `<div class="task-card-meta"><span class="task-card-assignee">${assigneeMarkup(task, meta)}</span>${priority}</div>`
     + warmupStrip(task, now)
-    + `<div class="task-card-footer"><code class="task-card-id" data-copy-id="${escapeHtml(id)}" title="Click to copy: ${escapeHtml(id)}">${escapeHtml(id)}</code>`
+    + `<div class="task-card-footer"><code class="task-card-id" role="button" tabindex="0" data-copy-id="${escapeHtml(id)}" title="Click to copy: ${escapeHtml(id)}">${escapeHtml(id)}</code>`
     + (showProjectBadge ? projectBadge(task.project) : '') + tags + '</div>';
 }
 
 export function cardMarkup(task, view, now) {
-  return `<div class="task-card" data-task-id="${escapeHtml(text(task.id))}" data-sig="${escapeHtml(taskCardSignature(task, view.showProjectBadge))}">${cardInner(task, view, now)}</div>`;
+  return `<div class="task-card" role="link" tabindex="0" data-task-id="${escapeHtml(text(task.id))}" data-sig="${escapeHtml(taskCardSignature(task, view.showProjectBadge))}">${cardInner(task, view, now)}</div>`;
 }
 
 // The statuses shown as columns, in board order.

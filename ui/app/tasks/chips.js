@@ -65,7 +65,7 @@ function listMarkup(field) {
 export function chipFieldMarkup(field) {
   const f = FIELDS[field];
   return `<div class="task-chip-input" id="${f.prefix}-chips"><div class="task-chip-list" id="${f.prefix}-list">${listMarkup(field)}</div>`
-    + `<div class="task-chip-suggestions" id="${f.prefix}-suggestions" role="listbox" hidden></div></div>`;
+    + `<div class="task-chip-suggestions" id="${f.prefix}-suggestions" role="listbox" aria-label="Suggestions" hidden></div></div>`;
 }
 
 function suggestionMarkup(s) {
@@ -288,11 +288,11 @@ export function additionalFieldsMarkup(scheduleMarkup) {
     + '<button type="button" id="tasks-addl-toggle" class="task-section-toggle" aria-expanded="false" aria-controls="tasks-addl-collapse">'
     + `<i class="bi bi-sliders"></i> Additional fields <span id="tasks-addl-toggle-summary" class="task-muted">${escapeHtml(additionalSummary(linkCount(), st().modalScheduleKind))}</span><i class="bi bi-chevron-down task-sched-caret"></i></button>`
     + '<div id="tasks-addl-collapse" class="task-collapse" hidden>'
-    + '<label class="task-label">Associated tasks <span class="task-hint">(link related tasks for reference &amp; agent context)</span></label>'
+    + '<label class="task-label" for="tasks-edit-assoc-input">Associated tasks <span class="task-hint">(link related tasks for reference &amp; agent context)</span></label>'
     + chipFieldMarkup('assoc')
-    + '<label class="task-label">Associated pages <span class="task-hint">(link Pages this task references, e.g. a planning doc)</span></label>'
+    + '<label class="task-label" for="tasks-edit-pageref-input">Associated pages <span class="task-hint">(link Pages this task references, e.g. a planning doc)</span></label>'
     + chipFieldMarkup('pages')
-    + `<div id="tasks-edit-runbookref-section"${runbooksShown ? '' : ' style="display:none"'}><label class="task-label">Associated runbooks <span class="task-hint">(add this task to runbooks — it's appended to the end of each sequence)</span></label>`
+    + `<div id="tasks-edit-runbookref-section"${runbooksShown ? '' : ' style="display:none"'}><label class="task-label" for="tasks-edit-runbookref-input">Associated runbooks <span class="task-hint">(add this task to runbooks — it's appended to the end of each sequence)</span></label>`
     + `${chipFieldMarkup('runbooks')}</div>`
     + scheduleMarkup
     + '</div>';

@@ -132,9 +132,9 @@ function bodyMarkup(task) {
     + `<div id="tasks-modal-warmup-slot">${task ? warmupStrip(task) : ''}</div>`
     + `<label class="task-label">Project <span class="task-hint">(file this task under a project)</span></label><div class="task-project-row"><div id="tasks-edit-project-slot">${renderPicker('tasks-edit-project', s.modalProject, projectPickerOptions(), '— No project', 'Project')}</div>`
     + '<button type="button" id="tasks-edit-project-new" class="task-btn"><i class="bi bi-plus-lg"></i> New</button></div>'
-    + `<label class="task-label">Tags <span class="task-hint">(press comma or Enter to add a chip)</span></label>${chipFieldMarkup('tags')}`
+    + `<label class="task-label" for="tasks-edit-tags-input">Tags <span class="task-hint">(press comma or Enter to add a chip)</span></label>${chipFieldMarkup('tags')}`
     + '<div id="tasks-edit-tags-suggested" class="task-tags-suggested" hidden></div>'
-    + (github ? `<label class="task-label">GitHub repositories <span class="task-hint">(pick repos to give the agent code context)</span></label>${chipFieldMarkup('repos')}` : '')
+    + (github ? `<label class="task-label" for="tasks-edit-repos-input">GitHub repositories <span class="task-hint">(pick repos to give the agent code context)</span></label>${chipFieldMarkup('repos')}` : '')
     + attachSectionMarkup(task ? task.id : null)
     + additionalFieldsMarkup(scheduleMarkup())
     + runsSectionMarkup()
@@ -432,10 +432,10 @@ export async function tasksCopyTaskId(id) {
   const ok = await copyToClipboard(String(id ?? ''));
   if (!btn) return;
   const former = btn.title || 'Copy task ID';
-  btn.innerHTML = ok ? '<i class="bi bi-check-lg" style="color:#80d090"></i>' : '<i class="bi bi-x-lg" style="color:#e08a8a"></i>';
+  btn.innerHTML = ok ? '<i class="bi bi-check-lg" style="color:var(--success)"></i>' : '<i class="bi bi-x-lg" style="color:var(--danger)"></i>';
   btn.title = ok ? `Copied: ${id}` : 'Could not copy';
   setTimeout(() => {
-    btn.innerHTML = '<i class="bi bi-clipboard" style="color:#a0a0a0"></i>';
+    btn.innerHTML = '<i class="bi bi-clipboard" style="color:var(--text-muted)"></i>';
     btn.title = former;
   }, COPY_MARK_MS);
 }

@@ -36,9 +36,9 @@ function menuMarkup(options, value) {
 export function renderPicker(id, value, options, placeholder, ariaLabel) {
   const label = ariaLabel || placeholder || 'Picker';
   return `<div class="task-picker" id="${escapeHtml(id)}" data-value="${escapeHtml(String(value ?? ''))}">`
-    + `<button type="button" class="task-picker-trigger" aria-haspopup="listbox" aria-expanded="false" aria-label="${escapeHtml(label)}">`
+    + `<button type="button" class="task-picker-trigger" aria-haspopup="listbox" aria-expanded="false" title="${escapeHtml(label)}">`
     + `<span class="task-picker-trigger-label">${triggerLabel(options, value, placeholder)}</span><i class="bi bi-chevron-down"></i></button>`
-    + `<div class="task-picker-menu" role="listbox">${menuMarkup(options, value)}</div></div>`;
+    + `<div class="task-picker-menu" role="listbox" aria-label="${escapeHtml(label)}">${menuMarkup(options, value)}</div></div>`;
 }
 
 function close(picker) {

@@ -38,6 +38,8 @@ export function longestIncreasingRun(seq) {
 function newCard(task, view, now) {
   const el = document.createElement('div');
   el.className = 'task-card';
+  el.setAttribute('role', 'link');
+  el.setAttribute('tabindex', '0');
   el.setAttribute('data-task-id', String(task.id ?? ''));
   el.setAttribute('data-sig', taskCardSignature(task, view.showProjectBadge));
   el.innerHTML = cardInner(task, view, now);

@@ -22,9 +22,9 @@ function tagFilterMarkup(s) {
   const label = tagFilterLabel(s.filterTags);
   const any = s.filterTagMatch !== 'all';
   return '<div class="task-picker task-tagfilter" id="tasks-filter-tag">'
-    + '<button type="button" class="task-picker-trigger" aria-haspopup="listbox" aria-expanded="false" aria-label="Filter by tag">'
+    + '<button type="button" class="task-picker-trigger" aria-haspopup="listbox" aria-expanded="false" title="Filter by tag">'
     + `<span class="task-picker-trigger-label">${label ? escapeHtml(label) : '<span class="task-muted">All tags</span>'}</span><i class="bi bi-chevron-down"></i></button>`
-    + '<div class="task-picker-menu task-tagfilter-menu" role="listbox" aria-multiselectable="true">'
+    + '<div class="task-picker-menu task-tagfilter-menu" role="listbox" aria-multiselectable="true" aria-label="Filter by tag">'
     + '<div class="task-tagfilter-head"><input type="search" id="tasks-filter-tag-search" placeholder="Search tags…" aria-label="Search tags" autocomplete="off" spellcheck="false">'
     + '<div class="task-tagfilter-mode" role="group" aria-label="Tag match mode">'
     + `<button type="button" data-mode="any" class="${any ? 'active' : ''}">Any</button><button type="button" data-mode="all" class="${any ? '' : 'active'}">All</button>`

@@ -31,5 +31,5 @@ export function startupSelectMarkup() {
   const options = STARTUP_PANEL_MENU.map(
     (p) => `<option value="${escapeHtml(p.id)}"${p.id === current ? ' selected' : ''}>${escapeHtml(p.label)}</option>`,
   ).join('');
-  return `<select id="cv-startup-panel" class="settings-select" onchange="setStartupPanel(this.value)">${options}</select>`;
+  return `<select id="cv-startup-panel" class="settings-select" aria-label="Startup screen" onchange="setStartupPanel(this.value)">${options}</select>`;
 }

@@ -80,6 +80,7 @@ test('the composer: "@" opens the menu, the keys pick an item, the message carri
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowUp');
   assert.equal(await page.$eval('#qc-mention-list .qc-mention-item', (b) => b.classList.contains('active')), true);
+  assert.equal(await page.$eval('#qc-input', (f) => f.getAttribute('aria-activedescendant')), 'qc-mention-list-0');
   await page.keyboard.press('Enter');
   assert.equal(await menuHidden(page), true);
   assert.equal(bridge.streams.length, 0, 'Enter picked the item and sent nothing');

@@ -61,6 +61,9 @@ test('palette: an earlier answer arriving late is dropped; quick typing sends on
   assert.equal(await activeIndex(page), 2);
   await page.keyboard.press('ArrowDown');
   assert.equal(await activeIndex(page), 0);
+  // The field keeps the focus and names the highlighted row to a screen reader.
+  assert.deepEqual(await page.$eval('#omnisearch-input', (i) => [i.getAttribute('aria-expanded'), i.getAttribute('aria-activedescendant'), document.activeElement === i]),
+    ['true', 'omnisearch-option-0', true]);
   await page.hover('#omnisearch-list .omnisearch-item >> nth=1');
   assert.equal(await activeIndex(page), 1);
   const kinds = await page.evaluate(() => [...new Set(window.__mutations)]);
