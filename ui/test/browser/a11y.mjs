@@ -1,7 +1,7 @@
 // What a screen reader and a keyboard meet: axe-core over the page's states
 // (sign-in, every panel, the menus, dialogs and editors the other browser
 // tests open), in both themes. Any critical or serious finding fails, except
-// the two kinds listed below.
+// colour contrast drawn in the design tokens listed below.
 import AxeBuilder from '@axe-core/playwright';
 import {
   test, assert, standardBridge, record, authShown, appShown, settle,
@@ -12,10 +12,6 @@ import { A11Y_STATES, worldBridge } from './support/a11y-states.mjs';
 // defines them for both themes): text drawn in one of them keeps the
 // contrast the palette gives it. Colours a feature picks itself are checked.
 const EXEMPT_TEXT_TOKENS = ['--text', '--text-muted', '--text-subtle', '--accent', '--accent-fg', '--danger', '--success', '--warn', '--spark'];
-
-// Rules that the dialog work in flight owns: every dialog is to get its name
-// from its title through the shared dialog helper. Remove once it is in.
-const PENDING_RULES = new Set(['aria-dialog-name']);
 
 const GRAVE = new Set(['critical', 'serious']);
 
@@ -50,7 +46,7 @@ function drawnInTokens(page, selectors) {
 }
 
 // The findings of one state, as "rule: target" lines.
-async function findings(page, pending) {
+async function findings(page) {
   // Fades (a panel coming in, a toast) end first: mid-way their text is
   // paler than it ever stays.
   await page.waitForFunction(() => document.getAnimations()
@@ -59,10 +55,6 @@ async function findings(page, pending) {
   const out = [];
   for (const v of result.violations) {
     if (!GRAVE.has(v.impact)) continue;
-    if (PENDING_RULES.has(v.id)) {
-      pending.add(v.id);
-      continue;
-    }
     let nodes = v.nodes;
     if (v.id === 'color-contrast') {
       // Exempt only as the token draws it: text the page dims (opacity, a
@@ -84,12 +76,11 @@ for (const theme of ['dark', 'light']) {
   test(`no critical or serious accessibility finding in the ${theme} theme`, async ({ open }) => {
     test.setTimeout(240_000);
     const report = [];
-    const pending = new Set();
     let states = 0;
 
     const signIn = await open(standardBridge(), { theme, clock: false });
     await authShown(signIn);
-    for (const line of await findings(signIn, pending)) report.push(`[sign-in] ${line}`);
+    for (const line of await findings(signIn)) report.push(`[sign-in] ${line}`);
     states += 1;
 
     const now = Date.now();
@@ -104,12 +95,11 @@ for (const theme of ['dark', 'light']) {
         throw new Error(`reaching "${state.name}": ${err.message}`);
       }
       await settle(350); // the panel's fade-in
-      for (const line of await findings(page, pending)) report.push(`[${state.name}] ${line}`);
+      for (const line of await findings(page)) report.push(`[${state.name}] ${line}`);
       states += 1;
       if (state.leave) await state.leave(page);
     }
-    console.log(`axe (${theme}): ${states} states checked, ${report.length} findings`
-      + (pending.size ? `; left to the dialog work: ${[...pending].join(', ')}` : ''));
+    console.log(`axe (${theme}): ${states} states checked, ${report.length} findings`);
     assert.deepEqual(report, []);
   });
 }
