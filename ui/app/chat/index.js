@@ -41,6 +41,8 @@ export { useSuggestion } from './cards/index.js';
 export { providerIconMarkup } from './model-icons.js';
 export { openModelUpgradeModal } from './upgrade-modal.js';
 export { modelCostLine } from './format.js';
+export { lockedModelItemMarkup } from './model-menu.js';
+export { costPillMarkup } from './message-markup.js';
 export { loadModelCatalog, modelName, modelMenuSections } from './model-catalog.js';
 // The shared Markdown renderers, for features that reach them through the chat.
 export { renderMarkdown, renderInlineMarkdown } from '../core/sanitize.js';

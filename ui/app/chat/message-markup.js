@@ -85,11 +85,14 @@ function modelChip(msg, ctx) {
   return `<span class="qc-model-chip" title="${escapeHtml(`Model: ${msg.model}`)}">${providerIconMarkup(msg.model)}<span>${escapeHtml(shown)}</span></span>`;
 }
 
-function costPill(msg) {
-  if (msg.cost_micros === undefined || msg.cost_micros === null) return '';
-  const text = costText(msg.cost_micros);
+// A turn's cost (the task editor's run shows it too); nothing without one.
+export function costPillMarkup(micros) {
+  if (micros === undefined || micros === null) return '';
+  const text = costText(micros);
   return `<span class="qc-cost-pill" title="${escapeHtml(`Cost: ${text}`)}">${escapeHtml(text)}</span>`;
 }
+
+const costPill = (msg) => costPillMarkup(msg.cost_micros);
 
 function replyActions(msg, i) {
   return '<div class="qc-msg-actions">'

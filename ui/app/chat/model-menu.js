@@ -17,15 +17,23 @@ import { openModelUpgradeModal } from './upgrade-modal.js';
 const LOCK_TEXT = { needs_credit: 'Add credit to use this model', needs_key: 'Requires an OpenRouter key' };
 const LOCK_BADGE = { needs_credit: 'Needs credit', needs_key: 'Requires key' };
 
+// A model the user cannot use yet, keyed by `attr` (the task editor's menu
+// shares it). In a `role="menu"` list it is a menu item; in a list of plain
+// buttons it is a button like its neighbours.
+export function lockedModelItemMarkup(m, attr = 'data-qc-model', { inMenu = false } = {}) {
+  const name = escapeHtml(m?.name || m?.id || '');
+  const id = escapeHtml(m?.id ?? '');
+  const reason = lockReason(m ?? {});
+  const [open, close] = inMenu ? ['<div role="menuitem" tabindex="0"', '</div>'] : ['<button type="button"', '</button>'];
+  return `${open} class="qc-model-item qc-model-item-locked" ${attr}="${id}" data-locked="1" data-lock-reason="${reason}" title="${escapeHtml(`${LOCK_TEXT[reason]} — click to set up`)}">`
+    + `${providerIconMarkup(m?.id)}<span class="qc-mi-text"><span class="qc-mi-name">${name}</span><span class="qc-mi-id">${id}</span></span>`
+    + `<span class="qc-mi-lock" title="${escapeHtml(LOCK_TEXT[reason])}"><i class="bi bi-lock-fill"></i> ${LOCK_BADGE[reason]}</span>${close}`;
+}
+
 function itemMarkup(m, s) {
   const name = escapeHtml(m.name || m.id);
   const id = escapeHtml(m.id);
-  if (isLocked(m)) {
-    const reason = lockReason(m);
-    return `<div class="qc-model-item qc-model-item-locked" role="menuitem" tabindex="0" data-qc-model="${id}" data-locked="1" data-lock-reason="${reason}" title="${escapeHtml(`${LOCK_TEXT[reason]} — click to set up`)}">`
-      + `${providerIconMarkup(m.id)}<div class="qc-mi-text"><div class="qc-mi-name">${name}</div><div class="qc-mi-id">${id}</div></div>`
-      + `<span class="qc-mi-lock" title="${escapeHtml(LOCK_TEXT[reason])}"><i class="bi bi-lock-fill"></i> ${LOCK_BADGE[reason]}</span></div>`;
-  }
+  if (isLocked(m)) return lockedModelItemMarkup(m, 'data-qc-model', { inMenu: true });
   const fav = s.favoriteModels.includes(m.id);
   const cost = modelCostLine(m, s.showModelCost);
   return `<div class="qc-model-item${s.model === m.id ? ' active' : ''}" role="menuitem" tabindex="0" data-qc-model="${id}">`

@@ -1,7 +1,5 @@
 // The chat's pieces that the task board shares: the model catalogue, its
-// icons, prices and upgrade dialog, and the cost pill. They are looked up
-// on the chat feature when used, so a piece the chat does not offer (yet)
-// falls back to the board's own small version or to nothing.
+// icons, prices, locked-model item and upgrade dialog, and the cost pill.
 import * as chat from '../chat/index.js';
 import { escapeHtml } from '../core/text.js';
 
@@ -39,28 +37,12 @@ export function priceLabel(model, showCost) {
   return text ? `<span class="qc-mi-cost" title="Input / output price per 1M tokens (includes our markup)">${escapeHtml(text)}</span>` : '';
 }
 
-export function lockedModelItem(model, attr) {
-  const own = piece('lockedModelItemMarkup');
-  if (own) return own(model, attr);
-  const id = escapeHtml(model?.id ?? '');
-  const reason = model?.lockReason === 'needs_credit' ? 'needs_credit' : 'needs_key';
-  return `<div class="qc-model-item qc-model-item-locked" role="menuitem" ${attr}="${id}" data-locked="1" data-lock-reason="${reason}">`
-    + `${modelProviderIcon(model?.id)}<span class="qc-mi-text"><span class="qc-mi-name">${escapeHtml(model?.name || model?.id)}</span>`
-    + `<span class="qc-mi-id">${id}</span></span><i class="bi bi-lock-fill"></i></div>`;
-}
+// The chat's locked-model item, in the board's list of plain buttons.
+export const lockedModelItem = (model, attr) => chat.lockedModelItemMarkup(model, attr);
 
 export function openModelUpgradeModal(modelId, lockReason) {
   piece('openModelUpgradeModal')?.(modelId, lockReason);
 }
 
-// The chat's cost pill: "Free" at 0 or less, else dollars with 4 decimals
-// under a cent, 2 otherwise; nothing without a cost.
-export function costPill(micros) {
-  if (micros === undefined || micros === null) return '';
-  const value = typeof micros === 'number' && Number.isFinite(micros) ? micros : 0;
-  const own = piece('costPillMarkup');
-  if (own) return own(value);
-  const dollars = value / 1_000_000;
-  const text = value <= 0 ? 'Free' : `$${dollars.toFixed(dollars < 0.01 ? 4 : 2)}`;
-  return `<span class="qc-cost-pill" title="Cost: ${escapeHtml(text)}">${escapeHtml(text)}</span>`;
-}
+// The chat's cost pill: "Free" at 0 or less, else dollars; nothing without a cost.
+export const costPill = (micros) => chat.costPillMarkup(micros);

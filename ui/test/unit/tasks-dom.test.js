@@ -4,6 +4,8 @@ import { installBridge, flush } from './bridge-double.js';
 // The chat is not under test: its model catalogue and pieces are stand-ins.
 vi.mock('../../app/chat/index.js', async () => {
   const { modelMenuSections } = await import('../../app/chat/model-catalog.js');
+  const { lockedModelItemMarkup } = await import('../../app/chat/model-menu.js');
+  const { costPillMarkup } = await import('../../app/chat/message-markup.js');
   const state = { modelCatalog: [], modelCatalogLoaded: false, favoriteModels: [], showModelCost: true };
   return {
     chatStore: { get: () => state, set: (p) => Object.assign(state, p) },
@@ -11,10 +13,10 @@ vi.mock('../../app/chat/index.js', async () => {
     providerIconMarkup: (id) => `<span class="icon">${id.split('/')[0]}</span>`,
     modelCostLine: (m, show) => (show && m.cost ? `$${m.cost.inputPerM} / $${m.cost.outputPerM} per 1M` : ''),
     modelMenuSections,
-    // Not offered: the board's own stand-ins are used.
-    lockedModelItemMarkup: undefined,
+    // The chat's own markup for the pieces the board shows as the chat does.
+    lockedModelItemMarkup,
+    costPillMarkup,
     openModelUpgradeModal: undefined,
-    costPillMarkup: undefined,
   };
 });
 
