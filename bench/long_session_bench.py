@@ -28,6 +28,7 @@ Usage: bench/long_session_bench.py [--minutes 30] [--warmup 180] [--step 3] [--s
 Writes bench/results/long-session-<time>.json.
 """
 import argparse
+import faulthandler
 import json
 import os
 import sys
@@ -239,6 +240,8 @@ def main():
             end = start + args.minutes * 60
             next_sample = start
             while True:
+                # A step that hangs shows where, in the log, instead of a silent run.
+                faulthandler.dump_traceback_later(120, exit=False)
                 now = time.monotonic()
                 if now >= next_sample:
                     s = sample(now - start, p, m)
@@ -252,6 +255,7 @@ def main():
                     break
                 load.step()
                 time.sleep(max(0.0, args.step - (time.monotonic() - now)))
+            faulthandler.cancel_dump_traceback_later()
             results["steps"] = load.n
             results["step_failures"] = load.failures
             results["load_average_end"] = os.getloadavg()
