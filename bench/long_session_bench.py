@@ -19,8 +19,9 @@ the page keeps for itself.
 Every --sample seconds: PSS and USS of each process of both trees, then,
 with the task board shown (the same panel at every sample), the page's
 element count, what it shows (tasks, feed rows, chat rows, history
-entries, toasts), and the page helpers' own counts of listeners and timers
-when the page has them (`window.__corvaneHeld`). At the end: the figures at
+entries, toasts), and the listeners on the document and the window, the intervals
+running and the timeouts pending (counted by the benchmark from the
+sign-in on: the page keeps no such count). At the end: the figures at
 the start and the end of the measured span and the least-squares slope per
 hour after --warmup seconds.
 
@@ -59,7 +60,7 @@ DIALOGS = [
 
 PAGE_FIGURES = """
   const q = (s) => document.querySelectorAll(s).length;
-  const held = window.__corvaneHeld ? window.__corvaneHeld() : null;
+  const held = window.__benchHeld ? window.__benchHeld() : null;
   return {
     elements: document.getElementsByTagName('*').length,
     tasks: q('.task-card'), feed_rows: q('[data-cv-open], .cv-row'), chat_rows: q('#qc-messages .qc-row'),
@@ -79,6 +80,40 @@ def signed_in(p):
     p.driver.refresh()
     wait_until(lambda: p.execute("return document.readyState") == "complete", 15, message="the page to reload")
     wait_screen(p, "app", 20)
+    p.execute(COUNT_HELD)
+
+
+# The page does not count what it holds, so the benchmark counts it from the
+# outside, from the sign-in on: listeners on the document and the window
+# (where a closed panel's or dialog's would stay), intervals running and
+# timeouts pending.
+COUNT_HELD = """
+  if (window.__benchHeld) return;
+  const held = { listeners: new Set(), intervals: new Set(), timeouts: new Set() };
+  const key = (target, type, fn, opts) => [target === document ? 'd' : 'w', type, opts === true || !!(opts && opts.capture)].join(':');
+  const ids = new WeakMap();
+  let next = 0;
+  const idOf = (fn) => { if (!ids.has(fn)) ids.set(fn, ++next); return ids.get(fn); };
+  const add = EventTarget.prototype.addEventListener, remove = EventTarget.prototype.removeEventListener;
+  EventTarget.prototype.addEventListener = function (type, fn, opts) {
+    if ((this === document || this === window) && fn && !(opts && opts.once)) held.listeners.add(key(this, type, fn, opts) + ':' + idOf(fn));
+    return add.call(this, type, fn, opts);
+  };
+  EventTarget.prototype.removeEventListener = function (type, fn, opts) {
+    if ((this === document || this === window) && fn) held.listeners.delete(key(this, type, fn, opts) + ':' + idOf(fn));
+    return remove.call(this, type, fn, opts);
+  };
+  const si = window.setInterval, ci = window.clearInterval, st = window.setTimeout, ct = window.clearTimeout;
+  window.setInterval = function (...a) { const id = si.apply(this, a); held.intervals.add(id); return id; };
+  window.clearInterval = function (id) { held.intervals.delete(id); return ci.call(this, id); };
+  window.setTimeout = function (fn, ...a) {
+    const id = st.call(this, function (...b) { held.timeouts.delete(id); return typeof fn === 'function' ? fn.apply(this, b) : undefined; }, ...a);
+    held.timeouts.add(id);
+    return id;
+  };
+  window.clearTimeout = function (id) { held.timeouts.delete(id); return ct.call(this, id); };
+  window.__benchHeld = () => ({ listeners: held.listeners.size, intervals: held.intervals.size, timeouts: held.timeouts.size });
+"""
 
 
 def slope_per_hour(points):
@@ -207,6 +242,8 @@ def summary(samples, warmup):
         "MiniBrowser web USS": lambda s: web_process(s["minibrowser"])["uss"],
         "MiniBrowser tree PSS": lambda s: s["minibrowser"]["pss"],
         "page elements": lambda s: s["page"].get("elements", 0),
+        "document/window listeners": lambda s: (s["page"].get("held") or {}).get("listeners", 0),
+        "intervals": lambda s: (s["page"].get("held") or {}).get("intervals", 0),
     }
     rows = []
     for name, f in series.items():
