@@ -9,6 +9,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from harness import http, wait_until
+from screens import both_themes
 from signin_helpers import sign_in
 
 SHARED = "conv-2"
@@ -95,6 +96,11 @@ def test_a_send_answered_500_stays_failed_with_retry_through_a_stream_cut_a_reop
     open_from_history(p, SHARED)
     wait_until(lambda: kept(p), 10, message="the failed send after a reload (now %r)" % rows(p))
     assert rows(p).count(MESSAGE) == 1, rows(p)
+
+    def failed_send(program):
+        open_from_history(program, SHARED)
+        wait_until(lambda: kept(program), 10, message="the failed send (now %r)" % rows(program))
+    both_themes(p, "chat-failed-send", show=failed_send)
 
     # The service answers again: Retry sends it, and the reply replaces the failure.
     answer = "".join("event: %s\ndata: %s\n\n" % (name, json.dumps(data)) for name, data in [
