@@ -25,7 +25,7 @@ sign-in on: the page keeps no such count). At the end: the figures at
 the start and the end of the measured span and the least-squares slope per
 hour after --warmup seconds.
 
-Usage: bench/long_session_bench.py [--minutes 30] [--warmup 180] [--step 3] [--sample 30]
+Usage: bench/long_session_bench.py [--minutes 30] [--warmup 180] [--step 3] [--sample 30] [--only chat,feed]
 Writes bench/results/long-session-<time>.json.
 """
 import argparse
@@ -139,8 +139,9 @@ def own_process(mem, name):
 class Load:
     """The user and the service, one step at a time."""
 
-    def __init__(self, d, p):
+    def __init__(self, d, p, only=None):
         self.d, self.p, self.url = d, p, d.service_url
+        self.steps = [name for name in self.STEPS if not only or name in only] if not only or set(only) & set(self.STEPS) else list(only)
         self.n = 0
         self.tasks = []
         self.failures = {}
@@ -209,8 +210,16 @@ class Load:
 
     STEPS = ["task", "feed", "panel", "chat", "inbox", "dialog", "task", "live_turn", "inbox_done", "panel"]
 
+    # For finding what grows: a script through WebDriver that does nothing,
+    # and no step at all (neither is in the default load).
+    def noop(self):
+        self.js("void %d" % self.n)
+
+    def idle(self):
+        pass
+
     def step(self):
-        name = self.STEPS[self.n % len(self.STEPS)]
+        name = self.steps[self.n % len(self.steps)]
         try:
             getattr(self, name)()
         except Exception as e:  # a step that did not finish is counted, the run goes on
@@ -259,6 +268,7 @@ def main():
     ap.add_argument("--warmup", type=float, default=180, help="seconds left out of the slope")
     ap.add_argument("--step", type=float, default=3, help="seconds between two load steps")
     ap.add_argument("--sample", type=float, default=30, help="seconds between two samples")
+    ap.add_argument("--only", default="", help="only these steps, by name, comma-separated (to find what grows)")
     args = ap.parse_args()
     for tool in (harness.PROGRAM, MINIBROWSER):
         if not os.access(tool, os.X_OK):
@@ -272,7 +282,7 @@ def main():
             signed_in(p)
             m = start_minibrowser(d, server)
             wait_screen(m, "auth", 20)
-            load = Load(d, p)
+            load = Load(d, p, set(filter(None, args.only.split(","))))
             start = time.monotonic()
             end = start + args.minutes * 60
             next_sample = start
