@@ -218,6 +218,15 @@ class Load:
     def idle(self):
         pass
 
+    def bridge(self):
+        self.p.execute_async("const h = window.webkit.messageHandlers.corvane;"
+                             "Promise.all(Array.from({length: 20}, () => h.postMessage({cmd: 'get_app_info', args: {}}))).then(() => done(true), () => done(false));")
+
+    def events(self):
+        # A burst of stream events the page drops (no stream of that id).
+        for _ in range(5):
+            self.push("gleanwire/push", {"type": "read", "data": {}})
+
     def step(self):
         name = self.steps[self.n % len(self.steps)]
         try:
