@@ -3,14 +3,19 @@
 // delivers it. Every lookup and insertion first forgets older entries.
 
 export const SEEN_TTL_MS = 10 * 60 * 1000;
+// However many events arrive within the ten minutes, the oldest keys go
+// past this many.
+export const SEEN_MAX = 2000;
 
-export function createSeenEvents({ now = () => Date.now(), ttlMs = SEEN_TTL_MS } = {}) {
-  const seen = new Map(); // key -> first handled (ms)
+export function createSeenEvents({ now = () => Date.now(), ttlMs = SEEN_TTL_MS, max = SEEN_MAX } = {}) {
+  const seen = new Map(); // key -> first handled (ms), oldest first
 
-  function prune() {
+  // Forgets the expired keys and, to make `room`, the oldest past the bound.
+  function prune(room = 0) {
     const cutoff = now() - ttlMs;
     for (const [key, at] of seen) {
-      if (at < cutoff) seen.delete(key);
+      if (at >= cutoff && seen.size + room <= max) break;
+      seen.delete(key);
     }
   }
 
@@ -20,12 +25,12 @@ export function createSeenEvents({ now = () => Date.now(), ttlMs = SEEN_TTL_MS }
       return seen.has(key);
     },
     add(key) {
-      prune();
+      prune(1);
       if (!seen.has(key)) seen.set(key, now());
     },
     // Records the key; true when it was new.
     claim(key) {
-      prune();
+      prune(1);
       if (seen.has(key)) return false;
       seen.set(key, now());
       return true;

@@ -11,6 +11,7 @@ import { redrawList } from './list-view.js';
 import { clearComposer, focusComposer } from './composer.js';
 import { removeAllPendingAttachments } from './attachments.js';
 import { serviceAddress } from '../core/service-address.js';
+import { messagesWithUnsent } from './unsent.js';
 
 const nonEmptyList = (v) => (Array.isArray(v) && v.length ? v : null);
 
@@ -72,7 +73,7 @@ export function quickChatNew() {
   callChatHook('liveStop');
   chatStore.set({
     liveMyParticipantId: null, conversationId: null, agentId: null, agentContext: null,
-    messages: [], loadingConversation: false,
+    messages: messagesWithUnsent(null, []), loadingConversation: false,
   });
   removeAllPendingAttachments();
   chatStore.set({ share: defaultShareState() });
@@ -134,7 +135,7 @@ export async function quickChatResume(id, force = false) {
   }
   // A later resume (or a new chat) owns the chat by now.
   if (seq !== loadSeq || chatStore.get().conversationId !== id) return;
-  chatStore.set({ ...next, loadingConversation: false });
+  chatStore.set({ ...next, messages: messagesWithUnsent(id, next.messages), loadingConversation: false });
   redrawList();
   callChatHook('liveRefreshControls');
   callChatHook('liveStartOrStop');
@@ -211,7 +212,7 @@ export async function refreshConversation({ force = false, now = Date.now() } = 
     if (lastIdOf(remote) === lastIdOf(local)) return;
     const unread = new Set(chatStore.get().unreadConvIds);
     unread.delete(id);
-    chatStore.set({ messages: mergeRefreshedMessages(local, remote), unreadConvIds: unread });
+    chatStore.set({ messages: messagesWithUnsent(id, mergeRefreshedMessages(local, remote)), unreadConvIds: unread });
     redrawList();
   } catch {
     /* the next refresh tries again */

@@ -30,6 +30,7 @@ import { openModelUpgradeModal, openOpenRouterInfoModal } from './upgrade-modal.
 import { startHistory, applyStoredSort, markSortMenu } from './history.js';
 import { cardHandlers } from './cards/index.js';
 import { onQuickChatLiveEvent } from './live.js';
+import { messagesWithUnsent, unsentBook } from './unsent.js';
 import { applyServiceFontScale, applyStoredFontScale, fontPanelCloser, quickChatToggleFontSize, quickChatFontSizeInput, quickChatFontSizeReset } from './font-size.js';
 
 export { chatStore } from './store.js';
@@ -127,14 +128,20 @@ register({
   clicks: [onModelMenuClick, keepRenderedLinksInert],
   hooks: {
     // The advanced settings first (they hold the history's sort), then the history and its timer.
-    signedIn: () => readAdvancedSettings().then(() => {
-      refreshModelButton();
-      return startHistory();
-    }),
+    signedIn: () => {
+      // A new chat shows the failed turns it had before the page loaded.
+      const s = chatStore.get();
+      if (!s.conversationId && !s.messages.length) chatStore.set({ messages: messagesWithUnsent(null, []) });
+      return readAdvancedSettings().then(() => {
+        refreshModelButton();
+        return startHistory();
+      });
+    },
     signedOut: () => {
       cancelAllTurns();
       cancelPatches();
       chatStore.reset();
+      unsentBook.clear();
     },
     tick: (now) => tickWorkTimers(typeof now === 'number' ? now : Date.now()),
   },

@@ -21,6 +21,7 @@
 //   {type: 'clearComposer'}               empty the composer and the undo of prompt improvement
 //   {type: 'sendButton'}
 //   {type: 'frame', shotUrl, caption}     a browser frame for an open frames viewer
+//   {type: 'unsent', convId, entry}       keep a failed turn's message (unsent.js) until it is retried or the service has it
 import { appendWorkLabel, capReasoning, eventData, FRAMES_MAX, isBlank, textOf } from './reply-rules.js';
 
 export const MAX_MESSAGE_LENGTH = 8192;
@@ -29,6 +30,11 @@ const SURFACE = 'desktop';
 // ---- small immutable helpers ----
 
 const lastMessage = (state) => state.messages[state.messages.length - 1];
+
+const lastIdOf = (messages) => {
+  for (let i = messages.length - 1; i >= 0; i--) if (messages[i].id) return messages[i].id;
+  return null;
+};
 
 function withLast(state, patch) {
   const messages = state.messages.slice();
@@ -110,6 +116,7 @@ function send(state, ev) {
   }
   effects.push({ type: 'clearComposer' });
   const body = streamBody(s, text, mentions, ready);
+  const afterId = lastIdOf(s.messages);
   s = {
     ...s,
     pendingAttachments: [],
@@ -121,7 +128,12 @@ function send(state, ev) {
     sending: true,
     foregroundReqId: ev.reqId,
   };
-  const record = { convId: s.conversationId, tempId: undefined, turnId: undefined, pendingBackground: false };
+  // The record also keeps what was sent, so that a failure of the turn,
+  // shown or not, keeps the user's message.
+  const record = {
+    convId: s.conversationId, tempId: undefined, turnId: undefined, pendingBackground: false,
+    sent: { content: text, mentions, afterId },
+  };
   s = withRecord(s, ev.reqId, record);
   if (!s.conversationId && s.historyLoaded && !searchActive(s)) {
     const tempId = `pending-${ev.placeholderReqId}`;
@@ -134,6 +146,25 @@ function send(state, ev) {
   effects.push({ type: 'track', name: 'message_sent', props: { surface: SURFACE, length: text.length } });
   effects.push({ type: 'stream', reqId: ev.reqId, body });
   return { state: s, effects };
+}
+
+// ---- a failed turn ----
+
+// The turn failed: the user's message stays, kept (an 'unsent' effect)
+// until it is retried or the service turns out to have it. On the shown
+// list the failed reply and the message before it carry the turn's key.
+function keepFailedTurn(state, reqId, record, error) {
+  if (!record?.sent) return { state, effects: [] };
+  let s = state;
+  const n = s.messages.length;
+  if (reqId === s.foregroundReqId && n >= 2 && s.messages[n - 2].role === 'user' && s.messages[n - 1].failed) {
+    const messages = s.messages.slice();
+    messages[n - 2] = { ...messages[n - 2], unsentKey: reqId };
+    messages[n - 1] = { ...messages[n - 1], unsentKey: reqId };
+    s = { ...s, messages };
+  }
+  const entry = { key: reqId, content: record.sent.content, mentions: record.sent.mentions, error, afterId: record.sent.afterId };
+  return { state: s, effects: [{ type: 'unsent', convId: record.convId ?? null, entry }] };
 }
 
 // ---- stop ----
@@ -187,18 +218,29 @@ function settled(state, ev, failure) {
   }
   if (reqId === s.foregroundReqId) {
     const last = lastMessage(s);
+    const kept = [];
     if (last && last.streaming) {
       if (failure !== null) s = withLast(s, { streaming: false, failed: true, content: `Something went wrong. ${failure}` });
       else if (!last.content) s = withLast(s, { streaming: false, failed: true, content: 'No response received.' });
       else s = withLast(s, { streaming: false });
+      if (lastMessage(s).failed) {
+        const out = keepFailedTurn(s, reqId, record, lastMessage(s).content);
+        s = out.state;
+        kept.push(...out.effects);
+      }
     }
     s = { ...s, sending: false, foregroundReqId: null };
-    const effects = [{ type: 'cancelPatches' }, { type: 'render' }];
+    const effects = [...kept, { type: 'cancelPatches' }, { type: 'render' }];
     if (failure === null) effects.push(historyAfterTurn(s));
     else if (placeholderRemoved) effects.push({ type: 'history', mode: 'redraw' });
     return { state: s, effects };
   }
-  if (failure !== null) return { state: s, effects: [{ type: 'history', mode: 'redraw' }] };
+  if (failure !== null) {
+    // A turn taken away from the list (new chat, resume) failed: its
+    // message shows with its conversation.
+    const kept = record && !record.finished ? keepFailedTurn(s, reqId, record, `Something went wrong. ${failure}`).effects : [];
+    return { state: s, effects: [...kept, { type: 'history', mode: 'redraw' }] };
+  }
   // A turn that already finished in the foreground ("done", then the stream
   // stayed open for late events) is not a background turn: reloading its
   // conversation would wipe a reply the user has sent since.
@@ -413,15 +455,20 @@ const STREAM_EVENTS = {
     s = markStreaming(s, record.convId, false);
     s = withoutRecord(s, reqId);
     const effects = [{ type: 'cancelPatches' }];
+    const failure = `Something went wrong. ${textOf(d.error)}`;
     if (reqId === s.foregroundReqId) {
       const reply = replyOf(s, reqId);
       if (reply?.streaming) {
-        s = withLast(s, { streaming: false, failed: true, content: `Something went wrong. ${textOf(d.error)}` });
+        s = withLast(s, { streaming: false, failed: true, content: failure });
+        const out = keepFailedTurn(s, reqId, record, failure);
+        s = out.state;
+        effects.push(...out.effects);
       }
       s = { ...s, sending: false, foregroundReqId: null };
       effects.push({ type: 'render' }, { type: 'history', mode: 'icons' });
       return { state: s, effects };
     }
+    if (!record.finished) effects.push(...keepFailedTurn(s, reqId, record, failure).effects);
     effects.push({ type: 'history', mode: 'icons' });
     // A demoted turn that failed still tells the user: its conversation is
     // reloaded when shown, else marked unread.
@@ -464,7 +511,8 @@ export function retryPlan(messages) {
   while (i >= 0 && !(messages[i].role === 'assistant' && messages[i].failed)) i -= 1;
   if (i < 1 || messages[i - 1].role !== 'user') return null;
   const user = messages[i - 1];
-  return { messages: messages.slice(0, i - 1), text: user.content || '', mentions: user.mentions || [] };
+  const key = messages[i].unsentKey || user.unsentKey || null;
+  return { messages: messages.slice(0, i - 1), text: user.content || '', mentions: user.mentions || [], key };
 }
 
 // ---- the step ----

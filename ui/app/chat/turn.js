@@ -12,6 +12,7 @@ import { callChatHook } from './hooks.js';
 import { redrawList, schedulePatch, cancelPatches } from './list-view.js';
 import { clearComposer, putComposerText, readComposer, sendWouldStop, updateSendButton } from './composer.js';
 import { renderAttachStrip } from './attachments.js';
+import { unsentBook } from './unsent.js';
 
 const router = createStreamRouter();
 const followers = new Map(); // request id -> follower
@@ -80,12 +81,18 @@ const EFFECTS = {
   },
   sendButton: () => updateSendButton(),
   frame: (e) => callChatHook('framesViewerAdd', e.shotUrl, e.caption),
+  unsent: (e) => unsentBook.add(e.convId, e.entry),
 };
 
 // Runs one event through the core and carries out its effects in order.
 export function dispatch(event) {
-  const { state, effects } = step(chatStore.get(), event);
+  const before = chatStore.get();
+  const { state, effects } = step(before, event);
   chatStore.update(() => state);
+  // A new chat that showed failed turns became a conversation: they are its own now.
+  if (!before.conversationId && state.conversationId && state.messages.some((m) => m.unsentKey)) {
+    unsentBook.moveNewChatTo(state.conversationId);
+  }
   for (const effect of effects) {
     try {
       EFFECTS[effect.type]?.(effect);
@@ -115,6 +122,8 @@ export function quickChatSendOrStop() {
 export function quickChatRetry() {
   const plan = retryPlan(chatStore.get().messages);
   if (!plan) return;
+  // Sent again: a new failure keeps it anew.
+  if (plan.key) unsentBook.forget([plan.key]);
   chatStore.set({ messages: plan.messages });
   redrawList();
   putComposerText(plan.text, plan.mentions);

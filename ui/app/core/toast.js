@@ -4,6 +4,9 @@ import { escapeHtml } from './text.js';
 const SYMBOLS = { success: '✓', error: '✕', info: '›', warn: '⚠' };
 const DEFAULT_DURATION_MS = 3500;
 const FADE_MS = 300;
+// A burst of toasts (a failing service, a flood of events) shows the
+// newest few; the oldest go at once.
+export const MAX_TOASTS = 5;
 
 // The toast column, made on first use; other toast-like notices (the
 // update toast) go in it too.
@@ -56,7 +59,11 @@ export function showToast(text, kind = 'info', options = {}) {
       }
     });
   }
-  toastContainer().appendChild(toast);
+  toast.dataset.toast = '';
+  const box = toastContainer();
+  box.appendChild(toast);
+  const shown = box.querySelectorAll(':scope > [data-toast]');
+  for (let i = 0; i < shown.length - MAX_TOASTS; i++) shown[i].remove();
   const duration = typeof opts.durationMs === 'number' && Number.isFinite(opts.durationMs) ? opts.durationMs : DEFAULT_DURATION_MS;
   setTimeout(() => {
     if (removed) return;

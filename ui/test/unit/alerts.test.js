@@ -120,6 +120,15 @@ describe('seen events', () => {
     expect(seen.size).toBe(0);
   });
 
+  it('keep at most their bound of keys within the ten minutes, forgetting the oldest', () => {
+    const seen = createSeenEvents({ now: () => 0, max: 3 });
+    for (const key of ['a', 'b', 'c', 'd']) seen.add(key);
+    expect(seen.size).toBe(3);
+    expect(seen.claim('a')).toBe(true); // forgotten, so new again; 'b' goes
+    expect(seen.has('b')).toBe(false);
+    expect(seen.has('d')).toBe(true);
+  });
+
   it.each([
     [{ event_id: 'e1', type: 'inbox_new' }, 'e1'],
     [{ type: 'inbox_new', item_id: 'i1', occurred_at: '2026-03-02T10:00:00Z' }, 'inbox_new:i1:2026-03-02T10:00:00Z'],

@@ -213,7 +213,7 @@ describe('several turns at once', () => {
     s = { ...step(s, { type: 'demote' }).state, conversationId: 'c2', messages: [] };
     const out = step(s, ev('error', { error: 'boom' }));
     expect(out.state.unreadConvIds.has('c1')).toBe(true);
-    expect(types(out.effects)).toEqual(['cancelPatches', 'history:icons', 'history:iconsOrRedraw']);
+    expect(types(out.effects)).toEqual(['cancelPatches', 'unsent', 'history:icons', 'history:iconsOrRedraw']);
   });
 
   it('hands a turn to the background before its turn id is known when start arrives', () => {
@@ -311,7 +311,7 @@ describe('reply fields', () => {
 describe('retry', () => {
   it.each([
     ['the last failed reply with its user message', [{ role: 'user', content: 'a' }, { role: 'assistant', content: 'ok' }, { role: 'user', content: 'b', mentions: [{ id: 'm' }] }, { role: 'assistant', failed: true }],
-      { messages: [{ role: 'user', content: 'a' }, { role: 'assistant', content: 'ok' }], text: 'b', mentions: [{ id: 'm' }] }],
+      { messages: [{ role: 'user', content: 'a' }, { role: 'assistant', content: 'ok' }], text: 'b', mentions: [{ id: 'm' }], key: null }],
     ['nothing failed', [{ role: 'user', content: 'a' }, { role: 'assistant', content: 'ok' }], null],
     ['a failed reply with no user message before it', [{ role: 'assistant', failed: true }], null],
   ])('%s', (_, messages, expected) => {

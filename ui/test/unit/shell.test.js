@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installBridge, flush } from './bridge-double.js';
 import { invoke, listen } from '../../app/bridge.js';
 import { pageState } from '../../app/core/state.js';
-import { showToast } from '../../app/core/toast.js';
+import { showToast, MAX_TOASTS } from '../../app/core/toast.js';
 import { openExternalUrl } from '../../app/core/external.js';
 import { trackEvent } from '../../app/core/analytics.js';
 import { openGenericConfirm, executeConfirmAction } from '../../app/core/modal.js';
@@ -49,6 +49,19 @@ describe('toasts', () => {
     vi.advanceTimersByTime(6999 - 3800);
     expect(document.querySelectorAll('.notif')).toHaveLength(1);
     vi.advanceTimersByTime(1 + 300);
+    expect(document.querySelectorAll('.notif')).toHaveLength(0);
+  });
+
+  it('show the newest few of a burst; the oldest go at once, other notices in the column stay', () => {
+    const notice = document.createElement('div');
+    notice.className = 'update-toast';
+    document.body.appendChild(document.createElement('div')).id = 'notif-container';
+    document.getElementById('notif-container').appendChild(notice);
+    for (let i = 1; i <= MAX_TOASTS + 3; i++) showToast(`Failed ${i}`, 'error');
+    const texts = [...document.querySelectorAll('#notif-container .notif-text')].map((e) => e.textContent);
+    expect(texts).toEqual(Array.from({ length: MAX_TOASTS }, (_, i) => `Failed ${i + 4}`));
+    expect(notice.isConnected).toBe(true);
+    vi.advanceTimersByTime(3500 + 300);
     expect(document.querySelectorAll('.notif')).toHaveLength(0);
   });
 
