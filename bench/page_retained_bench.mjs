@@ -10,28 +10,14 @@
 // Not a test: nothing here asserts a size.
 //
 //   (cd ui && npm run build) && node bench/page_retained_bench.mjs [--repeat 200] [--warmup 40]
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { ScriptedBridge } from '../ui/test/browser/support/bridge.mjs';
-import { startStaticServer } from '../ui/test/browser/support/server.mjs';
+import { ROOT, openBuiltPageBrowser, option } from './built_page_browser.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const { chromium } = createRequire(path.join(ROOT, 'ui', 'package.json'))('playwright-core');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(`--${name}`);
-  return i > 0 ? Number(process.argv[i + 1]) : fallback;
-}
 const REPEAT = option('repeat', 200);
 const WARMUP = option('warmup', 40);
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
 
 // The stand-in's answers: a signed-in start, chat streams left open for the
 // benchmark to play, empty lists elsewhere.
@@ -128,18 +114,14 @@ async function reading(cdp) {
 }
 
 async function main() {
-  if (!fs.existsSync(path.join(ROOT, 'ui', 'dist', 'index.html'))) throw new Error('build the page first: (cd ui && npm run build)');
-  const server = await startStaticServer({ '/': path.join(ROOT, 'ui', 'dist') });
-  const browser = await chromium.launch({ executablePath: findChromium(), args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'] });
+  const built = await openBuiltPageBrowser();
   const rows = [];
   try {
     for (const [name, action] of Object.entries(ACTIONS)) {
-      const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-      await context.route((url) => url.hostname !== '127.0.0.1', (route) => route.abort());
-      const page = await context.newPage();
+      const { context, page } = await built.newPage();
       const bridge = bridgeFor();
       await bridge.attach(page);
-      await page.goto(`${server.url}/index.html`);
+      await page.goto(built.url);
       await page.waitForFunction(() => getComputedStyle(document.getElementById('app-screen')).display === 'block');
       await page.waitForFunction(() => typeof window.switchPanel === 'function');
       await page.evaluate(() => switchPanel('quickChat'));
@@ -163,8 +145,7 @@ async function main() {
       await context.close();
     }
   } finally {
-    await browser.close();
-    await server.close();
+    await built.close();
   }
   console.log(`\n${REPEAT} repetitions after ${WARMUP} of warm-up, after forced collections\n`);
   console.log('| action | script heap (KiB), before → after | page\'s objects per repetition (B) | engine per repetition (B) | DOM nodes | listeners |');

@@ -6,22 +6,13 @@
 // card elements each touches. Not a test: nothing here asserts a time.
 //
 //   (cd ui && npm run build) && node bench/tasks_board_bench.mjs [--tasks 2000] [--runs 7]
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import { createRequire } from 'node:module';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { ScriptedBridge } from '../ui/test/browser/support/bridge.mjs';
-import { startStaticServer } from '../ui/test/browser/support/server.mjs';
+import { ROOT, findChromium, openBuiltPageBrowser, option } from './built_page_browser.mjs';
 import { task, taskBoard } from '../ui/test/browser/support/task-board.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const { chromium } = createRequire(path.join(ROOT, 'ui', 'package.json'))('playwright-core');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(`--${name}`);
-  return i > 0 ? Number(process.argv[i + 1]) : fallback;
-}
 const TASKS = option('tasks', 2000);
 const RUNS = option('runs', 7);
 const STATUSES = ['later', 'todo', 'doing', 'verify', 'done'];
@@ -113,26 +104,17 @@ function median(values) {
   return s[Math.floor(s.length / 2)];
 }
 
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
-}
-
 async function main() {
-  if (!fs.existsSync(path.join(ROOT, 'ui', 'dist', 'index.html'))) throw new Error('build the page first: (cd ui && npm run build)');
-  const server = await startStaticServer({ '/': path.join(ROOT, 'ui', 'dist') });
-  const browser = await chromium.launch({ executablePath: findChromium(), args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage'] });
+  const built = await openBuiltPageBrowser();
   const results = { first: [], live: [], scratch: [] };
   try {
     for (let run = 0; run < RUNS; run++) {
-      const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-      await context.route((url) => url.hostname !== '127.0.0.1', (route) => route.abort());
-      const page = await context.newPage();
+      const { context, page } = await built.newPage();
       const { bridge, service } = bridgeFor(board(TASKS));
       await bridge.attach(page);
       await page.addInitScript(PROBE);
       await page.addInitScript(() => localStorage.setItem('bf_tasks_sort', 'manual'));
-      await page.goto(`${server.url}/index.html`);
+      await page.goto(built.url);
       await page.waitForFunction(() => getComputedStyle(document.getElementById('app-screen')).display === 'block');
       await page.waitForFunction(() => typeof window.switchPanel === 'function');
 
@@ -160,8 +142,7 @@ async function main() {
       await context.close();
     }
   } finally {
-    await browser.close();
-    await server.close();
+    await built.close();
   }
 
   const m = (list, key = 'ms') => median(list.map((r) => r[key]));
