@@ -6,6 +6,7 @@ import { getCurrentDeepLinks } from './bridge.js';
 import { publishHandlers } from './core/registry.js';
 import { wireOverlayBackdrops } from './core/modal.js';
 import { wireKeyActivation } from './core/key-activation.js';
+import { wireMenuKeys } from './core/menu-keys.js';
 import { onKeyDown } from './shell/keys.js';
 import { startDialogs } from './core/dialog.js';
 import { wireClicks } from './shell/clicks.js';
@@ -23,6 +24,7 @@ publishHandlers(window);
 getCurrentDeepLinks().then(routeDeepLinks).catch(() => {});
 
 wireKeyActivation();
+wireMenuKeys();
 document.addEventListener('keydown', onKeyDown);
 wireClicks();
 wireOverlayBackdrops();

@@ -35,7 +35,7 @@ export function composerMarkup() {
       <div class="qc-menu-wrap">
         <button type="button" id="qc-model-btn" class="qc-model-btn" title="Choose model" aria-haspopup="true" aria-expanded="false" onclick="quickChatToggleModelMenu()">${modelButtonInner(s.model)}</button>
         <div id="qc-model-menu" class="qc-menu qc-model-menu hidden">
-          <input id="qc-model-search" class="qc-menu-search" type="text" placeholder="Search models…" aria-label="Search models" autocomplete="off" spellcheck="false" oninput="quickChatFilterModels(this.value)">
+          <input id="qc-model-search" class="qc-menu-search" type="text" placeholder="Search models…" aria-label="Search models" data-menu-for="qc-model-list" autocomplete="off" spellcheck="false" oninput="quickChatFilterModels(this.value)">
           <div id="qc-model-list" class="qc-menu-list" aria-label="Models"></div>
         </div>
       </div>

@@ -16,9 +16,14 @@ let menuEl = null;
 let menuAnchor = null;
 
 export function closeHistoryMenu() {
+  // Focus inside the removed menu would be nowhere: it goes back to the
+  // entry's button.
+  const hadFocus = Boolean(menuEl?.contains(document.activeElement));
+  const anchor = menuAnchor;
   menuEl?.remove();
   menuEl = null;
   menuAnchor = null;
+  if (hadFocus && anchor?.isConnected) anchor.focus();
 }
 
 function menuItem(action, icon, label, extra = '') {
@@ -65,6 +70,10 @@ export function openHistoryMenu(e, id) {
   const at = placeMenu(rect, size, { width: window.innerWidth, height: window.innerHeight });
   menuEl.style.top = `${at.top}px`;
   menuEl.style.left = `${at.left}px`;
+  // Opened from the keyboard (a click no pointer made), the focus goes to
+  // the first item: the menu hangs at the end of the page, past everything
+  // Tab would go through first.
+  if (e?.detail === 0) menuEl.querySelector('[role="menuitem"]')?.focus();
   menuEl.addEventListener('click', (ev) => {
     const btn = ev.target.closest('[data-menu-action]');
     if (!btn) return;

@@ -33,7 +33,7 @@ function onHistoryClick(e) {
       retryHistory();
       return true;
     case 'menu':
-      openHistoryMenu({ currentTarget: target, stopPropagation: () => {} }, id);
+      openHistoryMenu({ currentTarget: target, stopPropagation: () => {}, detail: e.detail }, id);
       return true;
     case 'icon':
       openIconPicker(id);

@@ -81,6 +81,8 @@ export async function quickChatToggleModelMenu() {
   const search = document.getElementById('qc-model-search');
   if (search) search.value = '';
   drawModelList();
+  // Typing filters at once; Down goes on into the list.
+  search?.focus();
   await loadModelCatalog();
   refreshModelButton(); // the catalogue's name for the chosen model
   if (menuIsOpen('model')) drawModelList();

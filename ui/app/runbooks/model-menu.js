@@ -48,7 +48,7 @@ function itemMarkup(m, current) {
       ? '<span class="rbk-lock" title="Add credit to use this model — tap to set up"><i class="bi bi-lock"></i>Needs credit</span>'
       : '<span class="rbk-lock" title="Requires an OpenRouter key — tap to set up"><i class="bi bi-lock"></i>Requires key</span>')
     : `<button type="button" class="rbk-star${fav ? ' on' : ''}" title="${fav ? 'Remove from favorites' : 'Add to favorites'}" data-rbk-model-fav="${esc(m.id)}"><i class="bi bi-star${fav ? '-fill' : ''}"></i></button>`;
-  return `<div class="rbk-model-item${m.id === current ? ' active' : ''}" role="option" data-rbk-model-pick="${esc(m.id)}"${locked(m) ? ` data-locked="1" data-lock-reason="${reasonOf(m)}"` : ''}>
+  return `<div class="rbk-model-item${m.id === current ? ' active' : ''}" role="menuitem" tabindex="0" data-rbk-model-pick="${esc(m.id)}"${locked(m) ? ` data-locked="1" data-lock-reason="${reasonOf(m)}"` : ''}>
     ${icon(m.id)}<span class="rbk-model-text"><span>${esc(m.name || m.id)}</span><span class="rbk-mono">${esc(m.id)}</span>${cost ? `<span class="rbk-model-cost">${esc(cost)}</span>` : ''}</span>${lock}
   </div>`;
 }
@@ -60,7 +60,7 @@ function listMarkup(filter) {
   const { favorites: favs, others, empty } = menuSections(catalog(), favorites(), filter);
   const q = String(filter || '').trim().toLowerCase();
   const showDefault = !q || 'default'.includes(q) || 'inherit task / team default'.includes(q);
-  let out = showDefault ? `<div class="rbk-model-item${current ? '' : ' active'}" role="option" data-rbk-model-pick="">
+  let out = showDefault ? `<div class="rbk-model-item${current ? '' : ' active'}" role="menuitem" tabindex="0" data-rbk-model-pick="">
       <i class="bi bi-cpu"></i><span class="rbk-model-text"><span>Default</span><span class="text-muted">inherit task / team default</span></span></div>` : '';
   if (favs.length) out += `<div class="rbk-model-head">Favorites</div>${favs.map((m) => itemMarkup(m, current)).join('')}<div class="rbk-model-divider"></div>`;
   out += others.map((m) => itemMarkup(m, current)).join('');
@@ -88,8 +88,12 @@ function place() {
 // Hidden, not removed: the one element serves every step.
 export function closeModelMenu() {
   if (!menu?.stepId) return false;
-  menu.el.classList.add('hidden');
-  menu = { el: menu.el };
+  const { el, button } = menu;
+  // Focus inside a hidden menu would be nowhere: it goes back to the step's button.
+  const hadFocus = el.contains(document.activeElement);
+  el.classList.add('hidden');
+  menu = { el };
+  if (hadFocus && button?.isConnected) button.focus();
   runbookStore.set({ modelPickerItemId: null, modelPickerCurrent: null });
   return true;
 }
@@ -121,8 +125,10 @@ export function openModelMenu(button, onChoose) {
     el = document.createElement('div');
     el.id = 'rbk-model-menu';
     el.className = 'rbk-model-menu';
-    el.setAttribute('role', 'listbox');
-    el.innerHTML = '<input id="rbk-model-search" class="rbk-model-search" type="text" placeholder="Search models…" autocomplete="off"><div class="rbk-model-list"></div>';
+    // The search field keeps its own role; the list under it is the menu,
+    // whose items the arrows and Enter reach as in the composer's menu.
+    el.innerHTML = '<input id="rbk-model-search" class="rbk-model-search" type="text" placeholder="Search models…" aria-label="Search models" data-menu-for="rbk-model-list" autocomplete="off">'
+      + '<div id="rbk-model-list" class="rbk-model-list" role="menu" aria-label="Models"></div>';
     el.querySelector('#rbk-model-search').addEventListener('input', () => renderList());
     el.addEventListener('click', (e) => onMenuClick(e));
     document.body.appendChild(el);

@@ -21,8 +21,13 @@ export function closeProjectPicker() {
   if (!current) return;
   document.removeEventListener('mousedown', current.onDown, true);
   document.removeEventListener('keydown', current.onKey, true);
-  current.el.remove();
+  // Focus inside the removed list would be nowhere: back to its button, or
+  // to the one that replaced it when a tick redrew the item.
+  const { el, anchor } = current;
+  const hadFocus = el.contains(document.activeElement);
+  el.remove();
   current = null;
+  if (hadFocus) (anchor.isConnected ? anchor : document.querySelector('[data-st-project]'))?.focus();
 }
 
 function rowMarkup(p, member) {
@@ -97,7 +102,11 @@ export async function openProjectPicker(anchor, onChange) {
   document.addEventListener('mousedown', picker.onDown, true);
   document.addEventListener('keydown', picker.onKey, true);
   const projects = await listProjectsForFilter();
-  if (current === picker) renderRows(projects);
+  if (current !== picker) return;
+  renderRows(projects);
+  // The list hangs at the end of the page, past what Tab reaches from its
+  // button (and outside the item's dialog): the focus goes to its first row.
+  if (document.activeElement === anchor) el.querySelector('[data-st-pp]')?.focus();
 }
 
 // A click on the same button closes the open list.

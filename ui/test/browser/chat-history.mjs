@@ -65,6 +65,29 @@ test('history search: the newest search wins when answers come out of order; tit
   await shot(page, 'chat-history');
 });
 
+test('the entry menu by keyboard: Enter opens it at its first item, the arrows move, Escape gives the focus back', async ({ open }) => {
+  const page = await openWithHistory(open, historyBridge(() => [conv(1), conv(2)]));
+  const focused = () => page.evaluate(() => document.activeElement?.getAttribute('data-menu-action')
+    ?? (document.activeElement?.closest('.qc-history-item')?.dataset.id + ' ' + document.activeElement?.className));
+  await page.focus('#qc-history-list [data-id="c1"] .qc-history-menu');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.qc-hist-menu[data-conv="c1"]');
+  assert.equal(await focused(), 'pin');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focused(), 'rename');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await focused(), 'delete');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$('.qc-hist-menu'), null);
+  assert.equal(await focused(), 'c1 qc-history-menu');
+
+  // A pointer's click leaves the focus where it was.
+  await page.click('#qc-history-list [data-id="c2"] .qc-history-menu');
+  await page.waitForSelector('.qc-hist-menu[data-conv="c2"]');
+  assert.notEqual(await focused(), 'pin');
+});
+
 test('rename: Enter (and the blur that follows) sends one PATCH; Escape sends none', async ({ open }) => {
   let list = [conv(1, 'Old name'), conv(2)];
   const bridge = historyBridge(() => list);

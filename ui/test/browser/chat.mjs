@@ -224,6 +224,34 @@ test('the model menu: default first, favourites, unlocked before locked, prices;
   assert.equal(await page.textContent('#qc-model-label'), 'Default');
 });
 
+test('the model menu by keyboard: Enter opens it at its search, arrows pick, Escape gives the focus back', async ({ open }) => {
+  const page = await openChat(open, chatBridge());
+  const focused = () => page.evaluate(() => document.activeElement?.id || document.activeElement?.getAttribute('data-qc-model'));
+  await page.focus('#qc-model-btn');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#qc-model-list [data-qc-model="openai/gpt-5"]');
+  assert.equal(await focused(), 'qc-model-search');
+  await page.keyboard.type('GPT');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focused(), '', 'the default item first');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focused(), 'openai/gpt-5');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focused(), '', 'round to the top');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#qc-model-label'), 'GPT-5');
+  assert.equal(await page.isVisible('#qc-model-menu'), false);
+
+  await page.focus('#qc-model-btn');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#qc-model-list [role="menuitem"]');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#qc-model-menu'), false);
+  assert.equal(await focused(), 'qc-model-btn');
+});
+
 test('one composer menu open at a time, closed by an outside click; a failed catalogue offers a retry', async ({ open }) => {
   const bridge = chatBridge();
   let failCatalogue = true;

@@ -151,3 +151,44 @@ test('dragging a step by its handle posts the new order, and a refused reorder s
   await page.waitForSelector('.notif-text:has-text("reorder failed")');
   await until(async () => (await titles()).join() === 'Write the brief,Send it,Collect the news', 'the service order back');
 });
+
+test('a step\'s model menu by keyboard: its search, the arrows, Enter to choose, Escape back to the step\'s button', async ({ open }) => {
+  const bridge = runbooksBridge();
+  const models = [{ id: 'openai/gpt-5', name: 'GPT-5' }, { id: 'anthropic/claude', name: 'Claude' }];
+  bridge.on('quick_chat_request', ({ args }) => (args.path.startsWith('/app/quick-chat/models')
+    ? { status: 200, json: { models } } : { status: 200, json: { ok: true } }));
+  const chosen = [];
+  bridge.rbRoutes.push(
+    ['GET', /^\/app\/runbooks\/rb%201$/, () => ({ status: 200, json: detail() })],
+    ['PUT', /^\/app\/runbooks\/rb%201\/tasks\/s2$/, (args) => {
+      chosen.push(args.body.builtinModel);
+      return { status: 200, json: { steps: [steps[0], { ...steps[1], builtin_model: args.body.builtinModel }] } };
+    }],
+  );
+  const page = await openRunbooks(open, bridge);
+  await page.click('[data-rbk-open="rb 1"]');
+  await page.waitForSelector('[data-rbk-step-model="s2"]');
+  const focused = () => page.evaluate(() => {
+    const el = document.activeElement;
+    return el?.getAttribute('data-rbk-model-pick') ?? el?.getAttribute('data-rbk-step-model') ?? el?.id;
+  });
+
+  await page.focus('[data-rbk-step-model="s2"]');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#rbk-model-list [data-rbk-model-pick="anthropic/claude"]');
+  await until(async () => (await focused()) === 'rbk-model-search', 'the menu\'s search has the focus');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await focused(), '', 'the default item first');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#rbk-model-menu'), false);
+  assert.equal(await focused(), 's2', 'the focus is back on the step\'s button');
+
+  await page.keyboard.press('Enter');
+  await until(async () => (await focused()) === 'rbk-model-search', 'the search again');
+  await page.keyboard.type('claude');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await focused(), 'anthropic/claude');
+  await page.keyboard.press('Enter');
+  await until(() => chosen.length === 1, 'the step\'s model stored');
+  assert.deepEqual(chosen, ['anthropic/claude']);
+});

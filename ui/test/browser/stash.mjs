@@ -186,4 +186,15 @@ test('ticking a project in the picker files the item there and shows it on the o
   assert.equal(await page.getAttribute('[data-st-pp="p1"]', 'aria-checked'), 'true');
   const posts = bridge.callsOf('projects_request').map((c) => c.args.args).filter((a) => a.method === 'POST');
   assert.equal(posts.length, 1);
+
+  // By keyboard: Escape closes the list and gives the focus back to its
+  // button; Enter there opens it at its first row.
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#st-projpicker', { state: 'detached' });
+  assert.equal(await page.evaluate(() => document.activeElement?.hasAttribute('data-st-project')), true);
+  await page.keyboard.press('Enter');
+  await until(() => page.evaluate(() => document.activeElement?.getAttribute('data-st-pp') === 'p1'), 'the first row has the focus');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#st-projpicker', { state: 'detached' });
+  assert.equal(await page.evaluate(() => document.activeElement?.hasAttribute('data-st-project')), true);
 });
