@@ -17,7 +17,7 @@ import { menuClosers } from './menus.js';
 import { quickChatSelectMention } from './mention-menu.js';
 import { quickChatToggleModelMenu, quickChatFilterModels, quickChatSelectModel, quickChatRetryModels, onModelMenuClick, refreshModelButton } from './model-menu.js';
 import {
-  quickChatToggleTemplateMenu, quickChatFilterTemplates, quickChatRecallTemplate, quickChatRecallPublicPrompt, quickChatInsertPrompt,
+  quickChatToggleTemplateMenu, quickChatFilterTemplates, quickChatRecallTemplate, quickChatRecallPublicPrompt, quickChatInsertPrompt, onTemplateItemClick,
   quickChatSaveAsTemplate, quickChatOpenTemplateEdit, quickChatSaveTemplate, quickChatOpenTemplateManage, quickChatConfirmDeleteTemplate,
 } from './templates.js';
 import { quickChatToggleMcpMenu, quickChatOpenMcpTools } from './mcp-menu.js';
@@ -125,7 +125,7 @@ register({
   },
   keys: chatKeys({ newChat: () => quickChatNew() }),
   closers: [...menuClosers, fontPanelCloser],
-  clicks: [onModelMenuClick, keepRenderedLinksInert],
+  clicks: [onModelMenuClick, onTemplateItemClick, keepRenderedLinksInert],
   hooks: {
     // The advanced settings first (they hold the history's sort), then the history and its timer.
     signedIn: () => {

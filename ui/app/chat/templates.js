@@ -1,6 +1,7 @@
 // Prompt templates: the composer's template menu with the public prompt
 // library, saving a message as a template, editing and deleting templates.
 import { escapeHtml } from '../core/text.js';
+import { closestGenerated } from '../core/markup.js';
 import { quickChatRequest } from '../core/proxy.js';
 import { showToast } from '../core/toast.js';
 import { closeModal, openGenericConfirm } from '../core/modal.js';
@@ -32,22 +33,22 @@ export async function loadTemplates(force = false) {
 // The menu's list for a search text (pure).
 export function templateListMarkup(templates, query, lib) {
   const q = String(query || '').trim().toLowerCase();
-  const item = (t, kind) => `<button type="button" class="qc-tmpl-item" data-id="${escapeHtml(t.id)}" onclick="${kind}(this.dataset.id)">`;
+  const item = (t, kind) => `<button type="button" class="qc-tmpl-item" data-tmpl-${kind}="${escapeHtml(t.id)}">`;
   if (!q) {
     if (!templates.length) return '<div class="qc-menu-note">No templates yet. Hover one of your messages and click the bookmark to save one.</div>';
-    return templates.slice(0, 10).map((t) => `${item(t, 'quickChatRecallTemplate')}<i class="bi bi-bookmark"></i><span>${escapeHtml(t.name)}</span></button>`).join('');
+    return templates.slice(0, 10).map((t) => `${item(t, 'own')}<i class="bi bi-bookmark"></i><span>${escapeHtml(t.name)}</span></button>`).join('');
   }
   const own = templates.filter((t) => String(t.name || '').toLowerCase().includes(q) || String(t.content || '').toLowerCase().includes(q));
   let out = '';
   if (own.length) {
     out += '<div class="qc-menu-header">Your templates</div>'
-      + own.map((t) => `${item(t, 'quickChatRecallTemplate')}<i class="bi bi-bookmark"></i><span>${escapeHtml(t.name)}</span></button>`).join('');
+      + own.map((t) => `${item(t, 'own')}<i class="bi bi-bookmark"></i><span>${escapeHtml(t.name)}</span></button>`).join('');
   }
   out += '<div class="qc-menu-header">Prompt Library</div>';
   if (lib.searching) out += '<div class="qc-menu-note">Searching…</div>';
   else if (!lib.results.length) out += '<div class="qc-menu-note">No library prompts match.</div>';
   else {
-    out += lib.results.map((p) => `${item(p, 'quickChatRecallPublicPrompt')}<i class="bi bi-stars"></i><span class="qc-tmpl-text"><span>${escapeHtml(p.name)}</span>`
+    out += lib.results.map((p) => `${item(p, 'library')}<i class="bi bi-stars"></i><span class="qc-tmpl-text"><span>${escapeHtml(p.name)}</span>`
       + `${p.description ? `<span class="qc-tmpl-desc">${escapeHtml(p.description)}</span>` : ''}</span></button>`).join('');
   }
   return out;
@@ -116,6 +117,20 @@ function insertText(text, toast) {
   if (before.trim()) keepUndoText(before);
   putComposerText(String(text ?? ''), []);
   showToast(toast, 'success');
+}
+
+// The template menu's items, by the id they carry: one of the user's own
+// templates or a prompt from the public library.
+export function onTemplateItemClick(e) {
+  const own = closestGenerated(e.target, '[data-tmpl-own]');
+  if (own) {
+    quickChatRecallTemplate(own.getAttribute('data-tmpl-own'));
+    return true;
+  }
+  const shared = closestGenerated(e.target, '[data-tmpl-library]');
+  if (!shared) return false;
+  quickChatRecallPublicPrompt(shared.getAttribute('data-tmpl-library'));
+  return true;
 }
 
 export function quickChatRecallTemplate(id) {

@@ -264,12 +264,29 @@ function onFocusIn(e) {
   if (history.length > HISTORY_SIZE) history.shift();
 }
 
+// Whether a change can open, close or redraw a layer: it touches an open
+// layer, or an element that is, holds, or (added or removed) carries one.
+// Everything else (a reply growing in the chat, a card moving on the board)
+// is left alone, so that a busy page does not re-read every layer.
+const holdsLayer = (node) => node.nodeType === 1 && (node.matches(FRAMES) || node.querySelector(FRAMES) !== null);
+
+function concernsLayers(record) {
+  const target = record.target;
+  if (open.some((layer) => layer.frame.contains(target))) return true;
+  if (record.type === 'attributes') return holdsLayer(target);
+  for (const node of record.addedNodes) if (holdsLayer(node)) return true;
+  for (const node of record.removedNodes) if (holdsLayer(node)) return true;
+  return false;
+}
+
 // Starts watching the page for layers; idempotent.
 export function startDialogs(root = document) {
   if (observer) return;
   root.addEventListener('focusin', onFocusIn, true);
   root.addEventListener('keydown', onTab, true);
-  observer = new MutationObserver(() => sync(root));
+  observer = new MutationObserver((records) => {
+    if (records.some(concernsLayers)) sync(root);
+  });
   observer.observe(root.documentElement || root, {
     subtree: true, childList: true, attributes: true, attributeFilter: ['class', 'style', 'hidden'],
   });

@@ -30,7 +30,7 @@ export function descRowMarkup() {
     + `${mic}</div><button type="button" id="tasks-desc-md-toggle" class="task-icon-btn" title="Render Markdown" aria-label="Render Markdown" aria-pressed="false" onclick="tasksToggleDescMarkdown()"><i class="bi bi-markdown"></i></button></div>`
     + '<div id="tasks-edit-desc" class="task-desc-field" contenteditable="true" role="textbox" aria-multiline="true" aria-label="Description" '
     + `data-placeholder="${escapeHtml('Details, links, acceptance criteria… (type @ to reference a task, page, file or repo)')}"></div>`
-    + `<div id="tasks-desc-preview" class="task-desc-preview" ${MARKDOWN_HOST_ATTR} hidden onclick="tasksDescPreviewClick(event)"></div>`
+    + `<div id="tasks-desc-preview" class="task-desc-preview" role="button" tabindex="0" title="Edit description" ${MARKDOWN_HOST_ATTR} hidden onclick="tasksDescPreviewClick(event)"></div>`
     + '<div id="tasks-desc-mention-menu" class="task-mention-menu" hidden><div id="tasks-desc-mention-list"></div></div>';
 }
 
@@ -70,6 +70,9 @@ export function tasksToggleDescMarkdown() {
   toggle.title = on ? 'Editing (raw)' : 'Render Markdown';
   toggle.innerHTML = `<i class="bi ${on ? 'bi-markdown-fill' : 'bi-markdown'}"></i>`;
   preview.innerHTML = on ? renderMarkdownWithMentions(descText()) : '';
+  // The preview is one control (it goes back to editing, by Enter or Space
+  // too): what it renders takes no Tab stop of its own.
+  for (const inner of preview.querySelectorAll('a[href], button, input, [tabindex]')) inner.tabIndex = -1;
   preview.hidden = !on;
   el.hidden = on;
   if (tools) tools.hidden = on;

@@ -3,7 +3,7 @@
 // (where it would still take clicks). The fixture checks the state every
 // other test ends in; this walk covers every panel and the common dialogs.
 import { test, assert, standardBridge, signedInRecord, appShown, settle, hiddenButShown } from './support/fixtures.mjs';
-import { task, openTaskBoard } from './support/task-board.mjs';
+import { task, openTaskBoard, quietEditorRoutes } from './support/task-board.mjs';
 
 const PANELS = [
   'quickChat', 'agents', 'inbox', 'files', 'upload', 'watched', 'gleanwire', 'computer', 'connectApps', 'mcpServers',
@@ -31,12 +31,7 @@ test('no panel shows anything marked hidden', async ({ open }) => {
 });
 
 test('the task editor shows nothing marked hidden, with Markdown rendered or not', async ({ open, page }) => {
-  await openTaskBoard(open, page, [task('A', 'todo', 1, { description: 'Some *words*', assignee_builtin: true })], (method, route) => {
-    if (route === '/app/tasks/A/attachments') return { attachments: [] };
-    if (route === '/app/tasks/A/schedule') return { schedule: null };
-    if (route === '/app/tasks/A/comments') return { comments: [] };
-    return undefined;
-  });
+  await openTaskBoard(open, page, [task('A', 'todo', 1, { description: 'Some *words*', assignee_builtin: true })], quietEditorRoutes('A'));
   await page.click('.task-card[data-task-id="A"]');
   await page.waitForSelector('#tasks-edit-desc');
   await settle();

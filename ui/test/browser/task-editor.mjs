@@ -2,7 +2,9 @@
 // settings answer, staged attachments, the stale banner, improved text and
 // comment mentions.
 import { test, assert, until, toastTexts, deferred, hiddenButShown } from './support/fixtures.mjs';
-import { task, openTaskBoard as openBoard } from './support/task-board.mjs';
+import { task, openTaskBoard as openBoard, quietEditorRoutes } from './support/task-board.mjs';
+
+const quietTask = quietEditorRoutes('A');
 
 test('export "CSV" hands the chosen path to export_tasks', async ({ open, page }) => {
   const { bridge } = await openBoard(open, page, [task('A', 'todo', 1)]);
@@ -73,12 +75,7 @@ test('create with two staged attachments, one failing: the task is created and t
 });
 
 test('an edit while the service changes the task shows the banner', async ({ open, page }) => {
-  const { board } = await openBoard(open, page, [task('A', 'todo', 1)], (method, route) => {
-    if (route === '/app/tasks/A/attachments') return { attachments: [] };
-    if (route === '/app/tasks/A/schedule') return { schedule: null };
-    if (route === '/app/tasks/A/comments') return { comments: [] };
-    return undefined;
-  });
+  const { board } = await openBoard(open, page, [task('A', 'todo', 1)], quietTask);
   await until(() => board.streamId, 'the change stream');
   await page.click('.task-card[data-task-id="A"]');
   await page.waitForSelector('#tasks-edit-title');
@@ -92,10 +89,7 @@ test('an edit while the service changes the task shows the banner', async ({ ope
 test('improve with a reply holding markup inserts it as text', async ({ open, page }) => {
   await openBoard(open, page, [task('A', 'todo', 1, { description: 'old words' })], (method, route) => {
     if (route === '/app/tasks/improve-description') return { improved: 'Better <img src=x onerror="window.__pwned=1"> @[Task: B-1]' };
-    if (route === '/app/tasks/A/attachments') return { attachments: [] };
-    if (route === '/app/tasks/A/schedule') return { schedule: null };
-    if (route === '/app/tasks/A/comments') return { comments: [] };
-    return undefined;
+    return quietTask(method, route);
   });
   await page.click('.task-card[data-task-id="A"]');
   await page.waitForSelector('#tasks-edit-desc');
@@ -134,12 +128,6 @@ test('a comment with a mention renders the chip', async ({ open, page }) => {
   assert.equal(await page.textContent('.task-comment-author'), ' Member');
 });
 
-const quietTask = (method, route) => {
-  if (route === '/app/tasks/A/attachments') return { attachments: [] };
-  if (route === '/app/tasks/A/schedule') return { schedule: null };
-  if (route === '/app/tasks/A/comments') return { comments: [] };
-  return undefined;
-};
 
 test('with Markdown rendered, the description tools are gone and take no clicks', async ({ open, page }) => {
   const { board } = await openBoard(open, page, [task('A', 'todo', 1, { description: '**bold** words' })], quietTask);
@@ -154,6 +142,21 @@ test('with Markdown rendered, the description tools are gone and take no clicks'
   await page.mouse.click(at.x, at.y);
   assert.equal(board.requests.filter((r) => r.path === '/app/tasks/improve-description').length, 0);
   assert.deepEqual(await hiddenButShown(page), []);
+});
+
+test('the rendered description goes back to editing by keyboard, as by a click', async ({ open, page }) => {
+  await openBoard(open, page, [task('A', 'todo', 1, { description: '**bold** and [a site](https://example.com)' })], quietTask);
+  await page.click('.task-card[data-task-id="A"]');
+  await page.waitForSelector('#tasks-edit-desc');
+  await page.click('#tasks-desc-md-toggle');
+  await page.waitForSelector('#tasks-desc-preview[data-bf-markdown] a');
+  // One Tab stop for the preview, none for the link it renders.
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'tasks-desc-preview');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#tasks-edit-desc:not([hidden])');
+  assert.equal(await page.evaluate(() => document.getElementById('tasks-desc-preview').hidden), true);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'tasks-edit-desc');
 });
 
 test('a locked model in the assistant\'s model menu asks for an upgrade, as the chat\'s does', async ({ open, page }) => {

@@ -115,6 +115,14 @@ describe('the template menu', () => {
     expect([...el.children].map((c) => c.textContent)).toEqual(texts);
   });
 
+  it('marks each item with the id it acts on, by kind, and no inline handler', () => {
+    const el = document.createElement('div');
+    el.innerHTML = templateListMarkup(templates, 'stat', { results: [{ id: 'p"1', name: 'Lib' }], searching: false });
+    const items = [...el.querySelectorAll('.qc-tmpl-item')];
+    expect(items.map((b) => [b.getAttribute('data-tmpl-own'), b.getAttribute('data-tmpl-library'), b.hasAttribute('onclick')]))
+      .toEqual([['t1', null, false], [null, 'p"1', false]]);
+  });
+
   it('says how to save one when there are none', () => {
     expect(templateListMarkup([], '', { results: [], searching: false })).toContain('No templates yet.');
   });

@@ -60,6 +60,15 @@ export function taskBoard(bridge, tasks) {
   return board;
 }
 
+// The editor's side requests for task `id` answered empty (no attachments,
+// schedule or comments), for `openTaskBoard`'s `extra`.
+export const quietEditorRoutes = (id) => (method, route) => {
+  if (route === `/app/tasks/${id}/attachments`) return { attachments: [] };
+  if (route === `/app/tasks/${id}/schedule`) return { schedule: null };
+  if (route === `/app/tasks/${id}/comments`) return { comments: [] };
+  return undefined;
+};
+
 // The Tasks panel on a signed-in page over a scripted board. `extra(method,
 // route, body)` answers a request first when it returns something
 // ({status, json}, or the body itself); undefined leaves it to the board.
