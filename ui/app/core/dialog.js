@@ -205,6 +205,7 @@ export function sync(root = document) {
   const top = open[open.length - 1];
   const last = history[history.length - 1];
   if (top && last && !last.isConnected && nothingFocused() && !closed.length) focusInto(top.box);
+  watch(root);
 }
 
 export const topDialog = () => (open.length ? open[open.length - 1].box : null);
@@ -264,6 +265,41 @@ function onFocusIn(e) {
   if (history.length > HISTORY_SIZE) history.shift();
 }
 
+// What is watched. A record of removed nodes keeps them, and the whole
+// subtree they head, alive until the script engine next collects, and
+// nothing tells the engine how much that is: watching the whole page for
+// added and removed nodes kept every panel the page had drawn over, some
+// 100 KB each time. So the page is watched for the attributes that show
+// and hide layers, the body for the layers features add and remove there,
+// and only an open layer, with the line of elements above it, for redraws
+// and removals. Re-aimed whenever the open layers change.
+let watched = null; // the open frames the observer is aimed at; null before it is
+
+function watchTargets(root) {
+  const targets = [];
+  for (const { frame } of open) {
+    targets.push([frame, { childList: true, subtree: true }]);
+    for (let node = frame.parentNode; node && node !== root.body && node !== root; node = node.parentNode) {
+      targets.push([node, { childList: true }]);
+    }
+  }
+  return targets;
+}
+
+function watch(root) {
+  if (!observer) return;
+  const frames = open.map((layer) => layer.frame);
+  if (watched && frames.length === watched.length && frames.every((frame, i) => frame === watched[i])) return;
+  // Re-aiming drops records not yet delivered; they are read first.
+  const pending = observer.takeRecords();
+  observer.disconnect();
+  watched = frames;
+  observer.observe(root.documentElement || root, { subtree: true, attributes: true, attributeFilter: ['class', 'style', 'hidden'] });
+  if (root.body) observer.observe(root.body, { childList: true });
+  for (const [node, options] of watchTargets(root)) observer.observe(node, options);
+  if (pending.some(concernsLayers)) queueMicrotask(() => sync(root));
+}
+
 // Whether a change can open, close or redraw a layer: it touches an open
 // layer, or an element that is, holds, or (added or removed) carries one.
 // Everything else (a reply growing in the chat, a card moving on the board)
@@ -287,9 +323,6 @@ export function startDialogs(root = document) {
   observer = new MutationObserver((records) => {
     if (records.some(concernsLayers)) sync(root);
   });
-  observer.observe(root.documentElement || root, {
-    subtree: true, childList: true, attributes: true, attributeFilter: ['class', 'style', 'hidden'],
-  });
   sync(root);
 }
 
@@ -297,6 +330,7 @@ export function startDialogs(root = document) {
 export function stopDialogs(root = document) {
   observer?.disconnect();
   observer = null;
+  watched = null;
   root.removeEventListener('focusin', onFocusIn, true);
   root.removeEventListener('keydown', onTab, true);
   open = [];

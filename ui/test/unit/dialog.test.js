@@ -127,6 +127,46 @@ describe('a dialog that closes', () => {
     expect(document.activeElement.id).toBe('opener');
   });
 
+  // A layer inside a panel (the chat's live-share pop-over): the page is not
+  // watched for removed nodes, so the line above an open layer is.
+  it.each([
+    ['its panel is drawn over', (doc) => { doc.getElementById('panel').innerHTML = '<p>Another panel</p>'; }],
+    ['its panel is removed', (doc) => doc.getElementById('panel').remove()],
+    ['it is redrawn away inside its panel', (doc) => { doc.querySelector('.holder').innerHTML = ''; }],
+  ])('gives focus back when a layer inside a panel goes because %s', async (_name, close) => {
+    document.getElementById('opener').focus();
+    const panel = add('<main id="panel"><section><div class="holder"></div></section></main>');
+    panel.querySelector('.holder').innerHTML = shared('Live share', '<input id="a">');
+    panel.querySelector('.quick-overlay').classList.remove('hidden');
+    await settle();
+    expect(document.activeElement.id).toBe('a');
+    close(document);
+    await settle();
+    expect(openDialogs()).toEqual([]);
+    expect(document.activeElement.id).toBe('opener');
+  });
+
+  it('watches no more of the page for removed nodes than its open layers and the body', async () => {
+    const watched = [];
+    const observe = MutationObserver.prototype.observe;
+    MutationObserver.prototype.observe = function (target, options) {
+      if (options.childList) watched.push([target, !!options.subtree]);
+      return observe.call(this, target, options);
+    };
+    try {
+      stopDialogs();
+      startDialogs();
+      const frame = add(shared('T', '<input id="a">'));
+      frame.classList.remove('hidden');
+      await settle();
+      const deep = watched.filter(([, subtree]) => subtree).map(([target]) => target);
+      expect(deep.every((target) => target === frame)).toBe(true);
+      expect(watched.some(([target, subtree]) => target === document.body && !subtree)).toBe(true);
+    } finally {
+      MutationObserver.prototype.observe = observe;
+    }
+  });
+
   it('a dialog opened from another gives focus back inside the first', async () => {
     const outer = add(shared('Outer', '<button type="button" id="ask">Delete</button>'));
     outer.classList.remove('hidden');
