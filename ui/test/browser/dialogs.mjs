@@ -26,6 +26,18 @@ async function focusAndPress(page, selector, key = 'Enter') {
   await page.keyboard.press(key);
 }
 
+// Opens a dialog from its control by Enter and checks it is a named dialog
+// holding the focus; gives back what the page then says about it.
+async function openByKeyboard(page, opener, overlay, name) {
+  await focusAndPress(page, opener);
+  await page.waitForSelector(overlay);
+  await until(async () => (await dialogState(page)).focusInside, 'focus inside');
+  const state = await dialogState(page);
+  assert.equal(state.role, 'dialog');
+  assert.equal(state.name, name);
+  return state;
+}
+
 const focusedMatches = (page, selector) => page.evaluate((s) => Boolean(document.activeElement?.matches(s)), selector);
 
 // Opened from a control on the task board by Enter; [what opens it, the
@@ -39,12 +51,7 @@ const BOARD_DIALOGS = [
 for (const [opener, overlay, name, first] of BOARD_DIALOGS) {
   test(`"${name}": named, focus in, Tab kept inside, Escape closes and focus goes back`, async ({ open, page }) => {
     await openTaskBoard(open, page, [task('A', 'todo', 1)]);
-    await focusAndPress(page, opener);
-    await page.waitForSelector(overlay);
-    await until(async () => (await dialogState(page)).focusInside, 'focus inside');
-    const state = await dialogState(page);
-    assert.equal(state.role, 'dialog');
-    assert.equal(state.name, name);
+    const state = await openByKeyboard(page, opener, overlay, name);
     assert.ok(await focusedMatches(page, first), `focus starts on ${first}, not ${state.focus}`);
 
     // Round and round, forwards and back: never onto the page beneath.
@@ -166,12 +173,7 @@ for (const [panel, serve, opener, overlay, name] of PANEL_DIALOGS) {
     await appShown(page);
     await page.evaluate((p) => window.switchPanel(p), panel);
     await page.waitForSelector(opener);
-    await focusAndPress(page, opener);
-    await page.waitForSelector(overlay);
-    await until(async () => (await dialogState(page)).focusInside, 'focus inside');
-    const state = await dialogState(page);
-    assert.equal(state.role, 'dialog');
-    assert.equal(state.name, name);
+    await openByKeyboard(page, opener, overlay, name);
     await page.keyboard.press('Shift+Tab');
     assert.ok((await dialogState(page)).focusInside, 'Shift+Tab stays inside');
     await page.keyboard.press('Escape');
