@@ -315,6 +315,17 @@ test('sponsored card: one impression however often it is seen, heights only from
 
   // Seen, scrolled away under later replies, seen again: one impression.
   await until(() => impressions.length === 1, 'the impression');
+  // Each frame the list draws is noted as it is inserted, before its own
+  // script can report a height again.
+  await page.evaluate(() => {
+    window.drawnFrameStyles = [];
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) {
+        if (n.nodeType !== 1) continue;
+        for (const f of n.matches('iframe.qc-ad-iframe') ? [n] : n.querySelectorAll('iframe.qc-ad-iframe')) window.drawnFrameStyles.push(f.getAttribute('style'));
+      }
+    }).observe(document.getElementById('qc-messages'), { childList: true, subtree: true });
+  });
   for (let i = 0; i < 3; i++) await replyWith(page, bridge, [['suggestions', { suggestions: Array.from({ length: 12 }, (_, k) => `Suggestion number ${k} with some length`) }]], { text: `More ${i}` });
   const inView = () => page.$eval('.qc-ad-card', (el) => {
     const list = document.getElementById('qc-messages').getBoundingClientRect();
@@ -331,7 +342,9 @@ test('sponsored card: one impression however often it is seen, heights only from
   }
   assert.deepEqual(impressions, [imp.replace(/"/g, '%22')]);
   // Redrawn with the list, the frame starts at the height it had.
-  assert.equal(await page.$eval('iframe.qc-ad-iframe', (f) => f.getAttribute('style')), `height:${reported}px`);
+  const drawn = await page.evaluate(() => window.drawnFrameStyles);
+  assert.ok(drawn.length > 0, 'the list redraws the card');
+  assert.deepEqual([...new Set(drawn)], [`height:${reported}px`]);
 
   // Feedback stays on the card; a click elsewhere on it opens its link.
   const ad = page.locator('.qc-ad-card');
