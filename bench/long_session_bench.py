@@ -146,6 +146,15 @@ class Load:
         self.tasks = []
         self.failures = {}
         self.shared = None
+        # What has been shown once: the first showing of a panel or dialog
+        # loads its code and fills its caches, which is not growth.
+        self.shown = set()
+        self.to_show = ({"panel " + x for x in PANELS} if "panel" in self.steps else set()) | (
+            {"dialog " + d[0] for d in DIALOGS} if "dialog" in self.steps else set())
+
+    @property
+    def warmed(self):
+        return self.to_show <= self.shown
 
     def push(self, what, body):
         return http("POST", self.url + "/__fake/" + what, body, timeout=10)
@@ -200,13 +209,16 @@ class Load:
         http("DELETE", self.url + "/app/quick-chat/conversations/" + cid, timeout=10)
 
     def panel(self):
-        self.js("switchPanel(%s)" % json.dumps(PANELS[self.n % len(PANELS)]))
+        name = PANELS[self.n % len(PANELS)]
+        self.js("switchPanel(%s)" % json.dumps(name))
+        self.shown.add("panel " + name)
 
     def dialog(self):
         name, open_script, close_script = DIALOGS[(self.n // 10) % len(DIALOGS)]
         self.js(open_script)
         time.sleep(0.8)
         self.js(close_script)
+        self.shown.add("dialog " + name)
 
     STEPS = ["task", "feed", "panel", "chat", "inbox", "dialog", "task", "live_turn", "inbox_done", "panel"]
 
@@ -274,7 +286,7 @@ def summary(samples, warmup):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--minutes", type=float, default=30)
-    ap.add_argument("--warmup", type=float, default=180, help="seconds left out of the slope")
+    ap.add_argument("--warmup", type=float, default=180, help="seconds left out of the slope, and at least until every panel and dialog has been shown once")
     ap.add_argument("--step", type=float, default=3, help="seconds between two load steps")
     ap.add_argument("--sample", type=float, default=30, help="seconds between two samples")
     ap.add_argument("--only", default="", help="only these steps, by name, comma-separated (to find what grows)")
@@ -295,6 +307,7 @@ def main():
             start = time.monotonic()
             end = start + args.minutes * 60
             next_sample = start
+            warmed_at = None
             while True:
                 # A step that hangs shows where, in the log, instead of a silent run.
                 faulthandler.dump_traceback_later(120, exit=False)
@@ -310,17 +323,25 @@ def main():
                 if now >= end:
                     break
                 load.step()
+                if load.warmed and warmed_at is None:
+                    warmed_at = time.monotonic() - start
+                    print("t=%4.0fs every panel and dialog of the load shown once" % warmed_at, flush=True)
                 time.sleep(max(0.0, args.step - (time.monotonic() - now)))
             faulthandler.cancel_dump_traceback_later()
             results["steps"] = load.n
+            results["warmed_at"] = warmed_at
             results["step_failures"] = load.failures
             results["load_average_end"] = os.getloadavg()
     finally:
         server.close()
 
-    results["summary"] = summary(results["samples"], args.warmup)
-    print("\n%.0f min, %d steps, warm-up %.0f s left out, load average %s -> %s" % (
-        args.minutes, results["steps"], args.warmup, " ".join("%.1f" % v for v in results["load_average_start"]),
+    # The slope starts after the warm-up and once every panel and dialog has
+    # been shown (at a user's rate that takes longer than the warm-up).
+    left_out = max(args.warmup, results.get("warmed_at") or 0)
+    results["left_out"] = left_out
+    results["summary"] = summary(results["samples"], left_out)
+    print("\n%.0f min, %d steps, first %.0f s left out, load average %s -> %s" % (
+        args.minutes, results["steps"], left_out, " ".join("%.1f" % v for v in results["load_average_start"]),
         " ".join("%.1f" % v for v in results["load_average_end"])))
     print("| | start | end | slope per hour |\n|---|---|---|---|")
     for r in results["summary"]:
