@@ -110,22 +110,29 @@ describe('while a dialog is open', () => {
   });
 });
 
+// Opens a layer from the focused opener (`show` gives what `close` is
+// handed), closes it, and checks the focus went in and came back.
+async function focusComesBack(show, close) {
+  document.getElementById('opener').focus();
+  const target = show();
+  await settle();
+  expect(document.activeElement.id).toBe('a');
+  close(target);
+  await settle();
+  expect(openDialogs()).toEqual([]);
+  expect(document.activeElement.id).toBe('opener');
+}
+
 describe('a dialog that closes', () => {
   it.each([
     ['hidden again', (frame) => frame.classList.add('hidden')],
     ['hidden by its display style', (frame) => { frame.style.display = 'none'; }],
     ['removed', (frame) => frame.remove()],
-  ])('gives focus back to what opened it when %s', async (_name, close) => {
-    document.getElementById('opener').focus();
+  ])('gives focus back to what opened it when %s', (_name, close) => focusComesBack(() => {
     const frame = add(shared('T', '<input id="a">'));
     frame.classList.remove('hidden');
-    await settle();
-    expect(document.activeElement.id).toBe('a');
-    close(frame);
-    await settle();
-    expect(openDialogs()).toEqual([]);
-    expect(document.activeElement.id).toBe('opener');
-  });
+    return frame;
+  }, close));
 
   // A layer inside a panel (the chat's live-share pop-over): the page is not
   // watched for removed nodes, so the line above an open layer is.
@@ -133,18 +140,12 @@ describe('a dialog that closes', () => {
     ['its panel is drawn over', (doc) => { doc.getElementById('panel').innerHTML = '<p>Another panel</p>'; }],
     ['its panel is removed', (doc) => doc.getElementById('panel').remove()],
     ['it is redrawn away inside its panel', (doc) => { doc.querySelector('.holder').innerHTML = ''; }],
-  ])('gives focus back when a layer inside a panel goes because %s', async (_name, close) => {
-    document.getElementById('opener').focus();
+  ])('gives focus back when a layer inside a panel goes because %s', (_name, close) => focusComesBack(() => {
     const panel = add('<main id="panel"><section><div class="holder"></div></section></main>');
     panel.querySelector('.holder').innerHTML = shared('Live share', '<input id="a">');
     panel.querySelector('.quick-overlay').classList.remove('hidden');
-    await settle();
-    expect(document.activeElement.id).toBe('a');
-    close(document);
-    await settle();
-    expect(openDialogs()).toEqual([]);
-    expect(document.activeElement.id).toBe('opener');
-  });
+    return document;
+  }, close));
 
   it('watches no more of the page for removed nodes than its open layers and the body', async () => {
     const watched = [];
