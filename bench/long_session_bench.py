@@ -14,10 +14,15 @@ participant's turn in a conversation shared live (opened from the history,
 deleted afterwards); a panel switch; a dialog opened and closed (the task
 editor, the search, the chat's text-size panel, the feed drop-down, the
 settings). The content is kept steady on purpose, so what grows is what
-the page keeps for itself.
+the page keeps for itself. The page's side of each step (a panel, a
+dialog, a chat message typed and sent, a conversation opened) is done by a
+driver in the page, started once after sign-in, from an order the
+benchmark sends on the task stream: WebDriver's own calls cost the web
+process memory (see bench/README.md), so the run makes one every ten
+samples, to read back the page's figures, and none per step.
 
 Every --sample seconds: PSS and USS of each process of both trees, then,
-with the task board shown (the same panel at every sample), the page's
+taken by the driver a second later with the task board shown (the same panel at every sample), the page's
 element count, what it shows (tasks, feed rows, chat rows, history
 entries, toasts), and the listeners on the document and the window, the intervals
 running and the timeouts pending (counted by the benchmark from the
@@ -136,6 +141,72 @@ def own_process(mem, name):
     return mem["by_process"].get(name[:15], {"pss": 0, "uss": 0})
 
 
+# The page's side of the load runs in the page, from orders that reach it on
+# the task stream: a WebDriver call costs the signed-in page's web process
+# memory of its own (several KiB a call, not given back for a long time),
+# which a user never spends, so the benchmark makes as few as it can. The
+# driver is started once, after sign-in; it takes the orders off the stream
+# before the page sees them and counts what it did and what failed.
+ORDER = "bench.order"
+
+DRIVER = """
+  if (window.__bench) return;
+  const bench = window.__bench = { done: {}, failed: {}, errors: [], figures: [] };
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const until = async (test, ms, what) => {
+    for (const end = Date.now() + ms; !test(); await sleep(100))
+      if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+  };
+  const figures = () => { FIGURES };
+  const dialogs = { DIALOGS };
+  const steps = {
+    panel: ({ name }) => switchPanel(name),
+    dialog: async ({ name }) => { await dialogs[name][0](); await sleep(800); await dialogs[name][1](); },
+    chat: async ({ text }) => {
+      await switchPanel('quickChat');
+      quickChatNew();
+      const field = document.getElementById('qc-input');
+      field.textContent = text;
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      quickChatSend();
+      await until(() => document.querySelector('#qc-messages .qc-row'), 10000, 'the turn to start');
+      await until(() => !document.querySelector('.qc-streaming, .qc-typing'), 20000, 'the turn to end');
+    },
+    live: async ({ id }) => {
+      await switchPanel('quickChat');
+      await quickChatResume(id, true);
+      await until(() => document.querySelectorAll('#qc-messages .qc-row').length >= 2, 15000, "the other participant's turn");
+      quickChatNew();
+    },
+    figures: async ({ i }) => { await switchPanel('tasks'); await sleep(1000); bench.figures.push({ i, ...figures() }); },
+  };
+  const run = (order) => Promise.resolve().then(() => steps[order.do](order)).then(
+    () => { bench.done[order.do] = (bench.done[order.do] || 0) + 1; },
+    (e) => { bench.failed[order.do] = (bench.failed[order.do] || 0) + 1; bench.errors.push(order.do + ': ' + String(e)); bench.errors.splice(0, bench.errors.length - 20); });
+  const emit = window.__corvane_emit;
+  Object.defineProperty(window, '__corvane_emit', {
+    value: (name, payload) => {
+      // The relay hands on the change as an object, or as its text.
+      const data = payload && payload.event === 'change' ? payload.data : null;
+      let order = data && typeof data === 'object' ? data : null;
+      if (typeof data === 'string' && data.includes('ORDER')) {
+        try { order = JSON.parse(data); } catch { order = null; }
+      }
+      if (order && order.type === 'ORDER') return void run(order);
+      return emit(name, payload);
+    },
+    writable: false, configurable: true,
+  });
+"""
+
+
+def driver_script():
+    figures = PAGE_FIGURES.strip()
+    dialogs = ", ".join("%s: [() => %s, () => %s]" % (json.dumps(name), opening, closing)
+                        for name, opening, closing in DIALOGS)
+    return DRIVER.replace("{ FIGURES }", "{ " + figures + " }").replace("{ DIALOGS }", "{ " + dialogs + " }").replace("ORDER", ORDER)
+
+
 class Load:
     """The user and the service, one step at a time."""
 
@@ -145,12 +216,15 @@ class Load:
         self.n = 0
         self.tasks = []
         self.failures = {}
-        self.shared = None
+        # Conversations the stand-in still keeps, deleted one step later, by
+        # when their turn has long ended.
+        self.spent = []
         # What has been shown once: the first showing of a panel or dialog
         # loads its code and fills its caches, which is not growth.
         self.shown = set()
         self.to_show = ({"panel " + x for x in PANELS} if "panel" in self.steps else set()) | (
             {"dialog " + d[0] for d in DIALOGS} if "dialog" in self.steps else set())
+        p.execute(driver_script())
 
     @property
     def warmed(self):
@@ -159,8 +233,14 @@ class Load:
     def push(self, what, body):
         return http("POST", self.url + "/__fake/" + what, body, timeout=10)
 
-    def js(self, script):
-        return self.p.execute("try { " + script + "; return true } catch (e) { return String(e) }")
+    def order(self, what, **args):
+        """Has the page's driver do `what` (see DRIVER), on the task stream."""
+        self.push("tasks/change", dict(args, type=ORDER, do=what))
+
+    def page_report(self):
+        """What the driver did, failed and measured since the last report: one WebDriver call."""
+        return self.p.query("const b = window.__bench; return b ? {done: b.done, failed: b.failed, errors: b.errors,"
+                            " figures: b.figures.splice(0)} : null")
 
     def task(self):
         made = self.push("tasks", {"title": "Load task %d" % self.n, "status": "todo"})
@@ -182,50 +262,48 @@ class Load:
     def conversations(self):
         return [c["id"] for c in http("GET", self.url + "/app/quick-chat/conversations", timeout=10)["conversations"]]
 
-    def chat(self):
-        before = set(self.conversations())
-        self.js("switchPanel('quickChat').then(() => { quickChatNew();"
-                " const f = document.getElementById('qc-input'); f.textContent = 'Load message %d';"
-                " f.dispatchEvent(new Event('input', {bubbles: true})); quickChatSend(); })" % self.n)
-        wait_until(lambda: not self.p.execute("return !!document.querySelector('.qc-streaming, .qc-typing')")
-                   and set(self.conversations()) - before, 20, message="the chat turn")
-        time.sleep(0.5)
-        for cid in set(self.conversations()) - before:
+    def forget_spent(self):
+        for cid in self.spent:
             http("DELETE", self.url + "/app/quick-chat/conversations/" + cid, timeout=10)
+        self.spent = []
+
+    def chat(self):
+        self.forget_spent()
+        before = set(self.conversations())
+        self.order("chat", text="Load message %d" % self.n)
+        self.spent = list(wait_until(lambda: set(self.conversations()) - before, 20, interval=0.2,
+                                     message="the chat turn's conversation"))
 
     def live_turn(self):
+        self.forget_spent()
         before = set(self.conversations())
         self.push("quick-chat/history", {"count": 1})
         cid = (set(self.conversations()) - before).pop()
+        self.spent = [cid]
         http("POST", self.url + "/app/quick-chat/conversations/%s/share" % cid, {"shareMode": "chat"}, timeout=10)
-        self.js("switchPanel('quickChat').then(() => quickChatResume(%s, true))" % json.dumps(cid))
+        self.order("live", id=cid)
         wait_until(lambda: http("GET", self.url + "/__fake/quick-chat/live/" + cid, timeout=10)["watching"], 15,
-                   message="the live stream")
+                   interval=0.2, message="the live stream")
         self.push("quick-chat/live/%s/turn" % cid, {"author_name": "Sam", "text": "Turn %d?" % self.n,
                                                     "reply": "Answer %d." % self.n, "pause_ms": 0})
-        wait_until(lambda: self.p.execute("return document.querySelectorAll('#qc-messages .qc-row').length") >= 2, 15,
-                   message="the other participant's turn")
-        self.js("quickChatNew()")
-        http("DELETE", self.url + "/app/quick-chat/conversations/" + cid, timeout=10)
 
     def panel(self):
         name = PANELS[self.n % len(PANELS)]
-        self.js("switchPanel(%s)" % json.dumps(name))
+        self.order("panel", name=name)
         self.shown.add("panel " + name)
 
     def dialog(self):
-        name, open_script, close_script = DIALOGS[(self.n // 10) % len(DIALOGS)]
-        self.js(open_script)
-        time.sleep(0.8)
-        self.js(close_script)
+        name = DIALOGS[(self.n // 10) % len(DIALOGS)][0]
+        self.order("dialog", name=name)
         self.shown.add("dialog " + name)
 
     STEPS = ["task", "feed", "panel", "chat", "inbox", "dialog", "task", "live_turn", "inbox_done", "panel"]
 
-    # For finding what grows: a script through WebDriver that does nothing,
-    # and no step at all (neither is in the default load).
+    # For finding what grows: a WebDriver call that does nothing, no step at
+    # all, bridge calls, and stream events the page drops (none is in the
+    # default load).
     def noop(self):
-        self.js("void %d" % self.n)
+        self.p.execute("void %d" % self.n)
 
     def idle(self):
         pass
@@ -235,9 +313,8 @@ class Load:
                              "Promise.all(Array.from({length: 20}, () => h.postMessage({cmd: 'get_app_info', args: {}}))).then(() => done(true), () => done(false));")
 
     def events(self):
-        # A burst of stream events the page drops (no stream of that id).
         for _ in range(5):
-            self.push("gleanwire/push", {"type": "read", "data": {}})
+            self.push("tasks/change", {"type": "task.activity", "taskId": "none"})
 
     def step(self):
         name = self.steps[self.n % len(self.steps)]
@@ -249,16 +326,29 @@ class Load:
         self.n += 1
 
 
-def sample(t, p, m):
+def sample(i, t, p, m, load):
+    """Sample i: the memory of both trees now; the page's figures a second
+    later, by the driver (read back with its report)."""
     ours, ref = memory_mib(p.proc.pid), memory_mib(m.proc.pid)
-    try:
-        # The page's figures on one panel every time, so that they compare.
-        p.execute("switchPanel('tasks')")
-        time.sleep(1)
-        page = p.query(PAGE_FIGURES)
-    except Exception as e:
-        page = {"error": str(e)[:200]}
-    return {"t": t, "program": ours, "minibrowser": ref, "page": page}
+    load.order("figures", i=i)
+    return {"t": t, "program": ours, "minibrowser": ref, "page": {}}
+
+
+def take_report(load, results):
+    """The driver's figures, put with the samples they were taken for, and
+    what it did and failed so far."""
+    report = load.page_report() or {}
+    for f in report.get("figures", []):
+        i = f.pop("i")
+        if 0 <= i < len(results["samples"]):
+            s = results["samples"][i]
+            s["page"] = f
+            print("t=%4.0fs page %s" % (s["t"], json.dumps(f)), flush=True)
+    results["page_done"], results["page_failed"] = report.get("done", {}), report.get("failed", {})
+    for e in report.get("errors", []):
+        if e not in results.setdefault("page_errors", []):
+            results["page_errors"].append(e)
+            print("page step failed:", e, flush=True)
 
 
 def summary(samples, warmup):
@@ -271,16 +361,21 @@ def summary(samples, warmup):
         "MiniBrowser web PSS": lambda s: web_process(s["minibrowser"])["pss"],
         "MiniBrowser web USS": lambda s: web_process(s["minibrowser"])["uss"],
         "MiniBrowser tree PSS": lambda s: s["minibrowser"]["pss"],
-        "page elements": lambda s: s["page"].get("elements", 0),
-        "document/window listeners": lambda s: (s["page"].get("held") or {}).get("listeners", 0),
-        "intervals": lambda s: (s["page"].get("held") or {}).get("intervals", 0),
+        # A sample whose figures the driver did not take has none.
+        "page elements": lambda s: s["page"].get("elements"),
+        "document/window listeners": lambda s: (s["page"].get("held") or {}).get("listeners"),
+        "intervals": lambda s: (s["page"].get("held") or {}).get("intervals"),
     }
     rows = []
     for name, f in series.items():
-        pts = [(s["t"], f(s)) for s in after]
+        pts = [(s["t"], f(s)) for s in after if f(s) is not None]
         rows.append({"name": name, "start": pts[0][1] if pts else None, "end": pts[-1][1] if pts else None,
                      "slope_per_h": slope_per_hour(pts)})
     return rows
+
+
+def figure(value):
+    return "-" if value is None else "%.1f" % value
 
 
 def main():
@@ -313,13 +408,15 @@ def main():
                 faulthandler.dump_traceback_later(120, exit=False)
                 now = time.monotonic()
                 if now >= next_sample:
-                    s = sample(now - start, p, m)
+                    s = sample(len(results["samples"]), now - start, p, m, load)
                     results["samples"].append(s)
-                    print("t=%4.0fs web PSS %.1f USS %.1f | program %.1f | MiniBrowser web PSS %.1f | page %s" % (
+                    print("t=%4.0fs web PSS %.1f USS %.1f | program %.1f | MiniBrowser web PSS %.1f" % (
                         s["t"], web_process(s["program"])["pss"], web_process(s["program"])["uss"],
-                        own_process(s["program"], "corvane-desktop")["pss"], web_process(s["minibrowser"])["pss"],
-                        json.dumps(s["page"])), flush=True)
+                        own_process(s["program"], "corvane-desktop")["pss"], web_process(s["minibrowser"])["pss"]),
+                        flush=True)
                     next_sample += args.sample
+                    if len(results["samples"]) % 10 == 0:
+                        take_report(load, results)
                 if now >= end:
                     break
                 load.step()
@@ -328,6 +425,8 @@ def main():
                     print("t=%4.0fs every panel and dialog of the load shown once" % warmed_at, flush=True)
                 time.sleep(max(0.0, args.step - (time.monotonic() - now)))
             faulthandler.cancel_dump_traceback_later()
+            time.sleep(2)  # the last sample's figures
+            take_report(load, results)
             results["steps"] = load.n
             results["warmed_at"] = warmed_at
             results["step_failures"] = load.failures
@@ -345,7 +444,7 @@ def main():
         " ".join("%.1f" % v for v in results["load_average_end"])))
     print("| | start | end | slope per hour |\n|---|---|---|---|")
     for r in results["summary"]:
-        print("| %s | %.1f | %.1f | %+.1f |" % (r["name"], r["start"], r["end"], r["slope_per_h"]))
+        print("| %s | %s | %s | %+.1f |" % (r["name"], figure(r["start"]), figure(r["end"]), r["slope_per_h"]))
     out_dir = os.path.join(HERE, "results")
     os.makedirs(out_dir, exist_ok=True)
     path = os.path.join(out_dir, time.strftime("long-session-%Y%m%d-%H%M%S.json"))
