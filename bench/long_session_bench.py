@@ -180,9 +180,12 @@ DRIVER = """
     },
     figures: async ({ i }) => { await switchPanel('tasks'); await sleep(1000); bench.figures.push({ i, ...figures() }); },
   };
-  const run = (order) => Promise.resolve().then(() => steps[order.do](order)).then(
+  // One order after another, as a user does one thing at a time: the
+  // figures are not taken while a dialog is still open or a panel drawn.
+  let queue = Promise.resolve();
+  const run = (order) => { queue = queue.then(() => steps[order.do](order)).then(
     () => { bench.done[order.do] = (bench.done[order.do] || 0) + 1; },
-    (e) => { bench.failed[order.do] = (bench.failed[order.do] || 0) + 1; bench.errors.push(order.do + ': ' + String(e)); bench.errors.splice(0, bench.errors.length - 20); });
+    (e) => { bench.failed[order.do] = (bench.failed[order.do] || 0) + 1; bench.errors.push(order.do + ': ' + String(e)); bench.errors.splice(0, bench.errors.length - 20); }); };
   const emit = window.__corvane_emit;
   Object.defineProperty(window, '__corvane_emit', {
     value: (name, payload) => {
