@@ -22,13 +22,13 @@ process memory (see bench/README.md), so the run makes one every ten
 samples, to read back the page's figures, and none per step.
 
 Every --sample seconds: PSS and USS of each process of both trees, then,
-taken by the driver a second later with the task board shown (the same panel at every sample), the page's
-element count, what it shows (tasks, feed rows, chat rows, history
-entries, toasts), and the listeners on the document and the window, the intervals
-running and the timeouts pending (counted by the benchmark from the
-sign-in on: the page keeps no such count). At the end: the figures at
-the start and the end of the measured span and the least-squares slope per
-hour after --warmup seconds.
+taken by the driver a second later with the task board shown (the same
+panel at every sample), the page's element count, what it shows (tasks,
+feed rows, chat rows, history entries, toasts), and the listeners on the
+document and the window, the intervals running and the timeouts pending
+(counted by the benchmark from the sign-in on: the page keeps no such
+count). At the end: the figures at the start and the end of the measured
+span and the least-squares slope per hour after --warmup seconds.
 
 Usage: bench/long_session_bench.py [--minutes 30] [--warmup 180] [--step 3] [--sample 30] [--only chat,feed]
 Writes bench/results/long-session-<time>.json.
@@ -371,7 +371,7 @@ def summary(samples, warmup):
     }
     rows = []
     for name, f in series.items():
-        pts = [(s["t"], f(s)) for s in after if f(s) is not None]
+        pts = [(t, v) for t, v in ((s["t"], f(s)) for s in after) if v is not None]
         rows.append({"name": name, "start": pts[0][1] if pts else None, "end": pts[-1][1] if pts else None,
                      "slope_per_h": slope_per_hour(pts)})
     return rows
