@@ -78,7 +78,11 @@ def use_theme(program, mode):
     """Stores the theme choice as the page keeps it and reloads, so the page's
     pre-paint script applies it the way it does at start-up. The cached
     theme configuration goes, so that the page paints the plain mode as on a
-    first start (a theme saved on the account still wins once it is read)."""
+    first start (a theme saved on the account still wins once it is read).
+    Returns once the page is back on the screen it showed: a signed-in page
+    restores its session after the document has loaded, and only then opens
+    its start-up panel, so a click before that would be undone."""
+    before = screen(program)
     program.execute("localStorage.setItem('cv_theme', arguments[0]); localStorage.removeItem('cv_theme_config')",
                     mode)
     program.driver.refresh()
@@ -86,6 +90,8 @@ def use_theme(program, mode):
                and program.execute("return document.documentElement.dataset.theme") == mode,
                15, message="the page to reload in the %s theme" % mode)
     program.record_events()
+    if before in ("app", "auth"):
+        wait_screen(program, before)
 
 
 def background(program):
