@@ -1,5 +1,6 @@
 // The message list on the page: whole redraws when its structure changes,
-// and in-place patches of the growing reply, at most once per display frame.
+// and in-place patches of the growing reply, at most once per display frame
+// and ten times a second.
 import { chatStore } from './store.js';
 import { messageListMarkup, LIVE_SPINNER } from './message-markup.js';
 import { createStreamingMarkdown } from './markdown-stream.js';
@@ -161,9 +162,19 @@ export function redrawList() {
 }
 
 // ---- in-place patches ----
+//
+// A reply streams in pieces every few milliseconds. Each patch renders and
+// sanitises the unfinished block anew (a code block can be long) and lays
+// out a text the page has not shown before, whose measurements WebKit keeps
+// until its caches fill; at ten patches a second a reader sees no
+// difference. The first piece after a pause is drawn with the next frame.
+
+const PATCH_INTERVAL_MS = 100;
 
 const pendingParts = new Set();
 let frame = null;
+let wait = null; // the timer that holds the next patch back to the interval
+let patchedAt = -Infinity;
 
 function flush() {
   frame = null;
@@ -171,24 +182,35 @@ function flush() {
   const parts = [...pendingParts];
   pendingParts.clear();
   if (!list) return;
+  patchedAt = performance.now();
   if (parts.includes('content')) fillStreamingBubble(list);
   if (parts.includes('reasoning')) fillReasoning(list);
   if (parts.includes('work')) fillWorkLog(list);
   scrollListToEnd(list);
 }
 
+function requestFrame() {
+  wait = null;
+  frame = requestAnimationFrame(flush);
+}
+
 // `text`: the piece a "delta" added, taken by the streaming bubble at once
-// (its settled pieces are rendered now, drawn with the next frame).
+// (its settled pieces are rendered now, drawn with the next patch).
 export function schedulePatch(part, text) {
   if (part === 'content' && typeof text === 'string' && streamingBubble?.el.isConnected) streamingBubble.renderer.append(text);
   pendingParts.add(part);
-  if (frame === null) frame = requestAnimationFrame(flush);
+  if (frame !== null || wait !== null) return;
+  const early = PATCH_INTERVAL_MS - (performance.now() - patchedAt);
+  if (early > 0) wait = setTimeout(requestFrame, early);
+  else requestFrame();
 }
 
 export function cancelPatches() {
   pendingParts.clear();
   if (frame !== null) cancelAnimationFrame(frame);
+  if (wait !== null) clearTimeout(wait);
   frame = null;
+  wait = null;
 }
 
 // The page-wide one-second tick: every work-log timer shows its elapsed time.

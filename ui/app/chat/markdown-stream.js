@@ -1,12 +1,13 @@
 // Rendering a reply that grows while it streams. The text is cut at its
 // last safe block boundary (core/markdown-blocks.js): everything before it
 // is rendered once and never touched again, only the unfinished tail is
-// rendered anew each frame. So a long reply costs one small render per frame
-// instead of a render of the whole text, and the page changes only where
-// the text did. The pieces render as the whole text would, so the finished
+// rendered anew at each patch and brought up to it node by node. So a long
+// reply costs one small render per patch instead of a render of the whole
+// text, and the page changes only where the text did. The pieces render as the whole text would, so the finished
 // reply can keep what was drawn.
 import { renderMarkdown } from '../core/sanitize.js';
 import { createCutScanner } from '../core/markdown-blocks.js';
+import { patchMarkup } from '../core/keyed-list.js';
 
 // Keeps one element filled with a growing text. `append(delta)` takes each
 // piece as it arrives and renders a piece that became settled at once (off
@@ -22,7 +23,6 @@ export function createStreamingMarkdown(el) {
   let consumed = 0; // characters taken, settled or in the tail
   let tailText = ''; // since the last cut
   let queued = []; // markup of settled pieces not yet on the page
-  let tailHtml = null;
   let scanner = createCutScanner();
   let done;
   let tail;
@@ -34,7 +34,6 @@ export function createStreamingMarkdown(el) {
     consumed = 0;
     tailText = '';
     queued = [];
-    tailHtml = null;
   }
   reset();
 
@@ -56,11 +55,9 @@ export function createStreamingMarkdown(el) {
       done.insertAdjacentHTML('beforeend', queued.join(''));
       queued = [];
     }
-    const html = renderMarkdown(tailText);
-    if (html !== tailHtml) {
-      tail.innerHTML = html;
-      tailHtml = html;
-    }
+    // In place: the tail's text mostly grows at its end, so mostly one text
+    // node changes.
+    patchMarkup(tail, renderMarkdown(tailText));
   }
 
   return {

@@ -60,3 +60,59 @@ export function patchKeyed(container, rows) {
 export function forgetMarkup(el) {
   if (el) written.delete(el);
 }
+
+// ---- node by node ----
+
+let inertHolder = null;
+
+// An element of the document templates parse into: markup given to it runs
+// no script and loads nothing, as with the sanitiser's own parse.
+function parsed(html) {
+  inertHolder ??= document.createElement('template').content.ownerDocument.createElement('div');
+  inertHolder.innerHTML = html;
+  return inertHolder;
+}
+
+const sameKind = (a, b) => a.nodeType === b.nodeType && a.nodeName === b.nodeName;
+
+function patchAttributes(target, source) {
+  for (const { name } of [...target.attributes]) if (!source.hasAttribute(name)) target.removeAttribute(name);
+  for (const { name, value } of source.attributes) if (target.getAttribute(name) !== value) target.setAttribute(name, value);
+}
+
+function patchChildren(target, source) {
+  let at = target.firstChild;
+  for (let from = source.firstChild; from; from = from.nextSibling) {
+    if (at && sameKind(at, from)) {
+      if (at.nodeType === Node.ELEMENT_NODE) {
+        patchAttributes(at, from);
+        patchChildren(at, from);
+      } else if (at.nodeValue !== from.nodeValue) {
+        at.nodeValue = from.nodeValue;
+      }
+      at = at.nextSibling;
+    } else {
+      target.insertBefore(target.ownerDocument.importNode(from, true), at);
+    }
+  }
+  while (at) {
+    const next = at.nextSibling;
+    at.remove();
+    at = next;
+  }
+}
+
+// Brings the element's content to what `el.innerHTML = html` would give,
+// keeping every node that stays as it was: a text that grew is one text
+// node given its new value, an element of the same kind keeps its place
+// and has its attributes and children brought up in turn, and only what
+// differs is added or removed. For markup that is safe to put in innerHTML.
+// True when it changed anything.
+export function patchMarkup(el, html) {
+  if (!el || written.get(el) === html) return false;
+  const source = parsed(html);
+  patchChildren(el, source);
+  source.textContent = '';
+  written.set(el, html);
+  return true;
+}

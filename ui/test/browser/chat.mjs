@@ -40,7 +40,7 @@ const REPLY = [
   'Enjoy!',
 ].join('');
 
-test('a streamed reply of 2,000 deltas is patched in place at most once a frame and ends as Markdown', async ({ open, shot }) => {
+test('a streamed reply of 2,000 deltas is patched in place at most once a frame and ten times a second, and ends as Markdown', async ({ open, shot }) => {
   const bridge = chatBridge();
   const page = await openChat(open, bridge);
   const stream = await sendMessage(page, bridge, 'Plan my trip');
@@ -63,7 +63,7 @@ test('a streamed reply of 2,000 deltas is patched in place at most once a frame 
     const bubble = list.querySelector('.qc-streaming');
     window.__streamBubble = bubble;
     const rows = [...list.children];
-    const stats = { frames: 0, patches: 0, maxChanges: 0, listChanges: 0 };
+    const stats = { frames: 0, patches: 0, listChanges: 0, start: performance.now(), elapsed: 0 };
     let counting = true;
     (function frame() {
       if (!counting) return;
@@ -72,7 +72,6 @@ test('a streamed reply of 2,000 deltas is patched in place at most once a frame 
     }());
     const observer = new MutationObserver((records) => {
       stats.patches += 1;
-      stats.maxChanges = Math.max(stats.maxChanges, records.length);
       stats.listChanges += records.filter((r) => r.target === list).length;
     });
     observer.observe(list, { childList: true, subtree: true, characterData: true, attributes: true });
@@ -84,7 +83,9 @@ test('a streamed reply of 2,000 deltas is patched in place at most once a frame 
       // A hundred deltas, then the next frame, and so on.
       if (i < rest.length && i % 100 === 0) requestAnimationFrame(() => channel.port2.postMessage(0));
       else if (i < rest.length) channel.port2.postMessage(0);
-      else requestAnimationFrame(() => requestAnimationFrame(() => {
+      // The last pieces may wait out the patch interval: drawn within it.
+      else setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+        stats.elapsed = performance.now() - stats.start;
         counting = false;
         observer.disconnect();
         resolve({
@@ -93,15 +94,15 @@ test('a streamed reply of 2,000 deltas is patched in place at most once a frame 
           sameRows: [...list.children].every((r, k) => r === rows[k]),
           text: bubble.textContent,
         });
-      }));
+      })), 150);
     };
     channel.port2.postMessage(0);
   }), [stream.requestId, pieces.slice(1)]);
   assert.equal(seen.sameBubble, true, 'the streaming bubble was rebuilt');
   assert.equal(seen.sameRows, true, 'rows were rebuilt');
   assert.equal(seen.listChanges, 0, 'the list itself changed while text streamed');
-  assert.ok(seen.patches >= 10 && seen.patches <= seen.frames, `${seen.patches} patches in ${seen.frames} frames`);
-  assert.ok(seen.maxChanges <= 3, `${seen.maxChanges} DOM changes in one patch`);
+  const most = Math.min(seen.frames, Math.ceil(seen.elapsed / 100) + 1);
+  assert.ok(seen.patches >= 2 && seen.patches <= most, `${seen.patches} patches in ${seen.frames} frames and ${Math.round(seen.elapsed)} ms`);
   assert.ok(seen.text.includes('Enjoy!') && seen.text.includes('const total'), seen.text);
 
   await emitAll(page, stream.requestId, [['done', { conversationId: 'conv-1', model: 'openai/gpt-5', costMicros: 5000 }], ['suggestions', { suggestions: ['Book hotels'] }]]);

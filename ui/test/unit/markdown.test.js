@@ -79,10 +79,15 @@ describe('the streaming renderer', () => {
     const r = createStreamingMarkdown(el);
     const text = SAMPLES['loose list'] + '\n\n' + SAMPLES['fence with blank lines'] + '\n\n' + SAMPLES['table then heading'];
     let settledNode = null;
+    const tail = el.querySelector('.qc-md-tail');
+    const fresh = document.createElement('div');
     for (let n = 0; n < text.length; n += 7) {
       r.append(text.slice(n, n + 7));
       r.update(text.slice(0, n + 7));
       if (r.settledLength > 0 && !settledNode) settledNode = el.querySelector('.qc-md-settled').firstChild;
+      // The tail, patched in place, is what a render of its text gives.
+      fresh.innerHTML = renderMarkdown(text.slice(r.settledLength, n + 7));
+      expect(tail.innerHTML).toBe(fresh.innerHTML);
     }
     r.update(text);
     expect(el.querySelector('.qc-md-settled').firstChild).toBe(settledNode); // never rebuilt
@@ -93,6 +98,42 @@ describe('the streaming renderer', () => {
     // A retracted text starts again.
     r.update('new');
     expect(el.textContent.trim()).toBe('new');
+  });
+});
+
+describe('what a patch of the streaming reply touches', () => {
+  const changes = (el, step) => {
+    const observer = new MutationObserver(() => {});
+    observer.observe(el, { childList: true, subtree: true, characterData: true, attributes: true });
+    step();
+    const records = observer.takeRecords();
+    observer.disconnect();
+    return {
+      texts: records.filter((r) => r.type === 'characterData').length,
+      added: records.flatMap((r) => [...r.addedNodes].map((n) => n.nodeName)),
+      removed: records.flatMap((r) => [...r.removedNodes].map((n) => n.nodeName)),
+      attributes: records.filter((r) => r.type === 'attributes').length,
+    };
+  };
+
+  it.each([
+    ['a sentence growing word by word', 'Here is what', [' I', ' found', ' for you'], { texts: 1, added: [], removed: [], attributes: 0 }],
+    ['a word growing inside bold text', 'so **bo', ['l', 'd'], { texts: 1, added: [], removed: [], attributes: 0 }],
+    ['code growing by lines', '```js\nconst a = 1;', ['\nconst b = 2;', '\nconst c = 3;'], { texts: 1, added: [], removed: [], attributes: 0 }],
+    ['bold text closing', 'so **bo', ['ld** and'], { texts: 1, added: ['STRONG', '#text'], removed: [], attributes: 0 }],
+  ])('%s: each piece changes only what it adds', (_what, start, pieces, expected) => {
+    const el = document.createElement('div');
+    const r = createStreamingMarkdown(el);
+    let text = start;
+    r.append(start);
+    r.update(text);
+    for (const piece of pieces) {
+      text += piece;
+      expect(changes(el, () => {
+        r.append(piece);
+        r.update(text);
+      })).toEqual(expected);
+    }
   });
 });
 
