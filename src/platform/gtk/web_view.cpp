@@ -170,6 +170,24 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), self);
 }
 
+// WebKit drops its caches and collects the script heap when the web
+// process passes a third of its memory limit, and gives up more at half of
+// it. Left alone the limit is the machine's memory up to 3 GB, a browser's
+// budget, and what the engine holds for itself (a KB or two of every new
+// text it is given, and each patch of a streamed reply is one) goes only
+// when its own caches fill, tens of MB later. At this limit it goes once
+// the process passes about 100 MB, above what the signed-in page needs.
+// Nothing is killed.
+constexpr unsigned kWebProcessMemoryLimitMB = 300;
+
+MemoryPressureSettings memory_pressure() {
+  MemoryPressureSettings settings(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), kWebProcessMemoryLimitMB);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 1.0 / 3);
+  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.5);
+  return settings;
+}
+
 void add_script(WebKitUserContentManager* content, const char* source, WebKitUserContentInjectedFrames frames) {
   UserScript script(
       webkit_user_script_new(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
@@ -187,7 +205,8 @@ void GtkShell::Impl::build_web_view() {
   auto manager = adopt(webkit_website_data_manager_new(
       "base-data-directory", webview_data.empty() ? nullptr : webview_data.c_str(), "base-cache-directory",
       cache.c_str(), nullptr));
-  context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  context = adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                                                 "memory-pressure-settings", memory_pressure().get(), nullptr)));
   // The context has looked for its EGL display; the web process it starts
   // with the view needs the real environment.
   without_gl.end();

@@ -164,10 +164,10 @@ export function redrawList() {
 // ---- in-place patches ----
 //
 // A reply streams in pieces every few milliseconds. Each patch renders and
-// sanitises the unfinished block anew (a code block can be long) and lays
-// out a text the page has not shown before, whose measurements WebKit keeps
-// until its caches fill; at ten patches a second a reader sees no
-// difference. The first piece after a pause is drawn with the next frame.
+// sanitises the unfinished block anew (a code block can be long) and hands
+// the engine a text it has not had before, of which WebKit keeps a KB or two
+// for a long while; at ten patches a second a reader sees no difference.
+// The first piece after a pause is drawn with the next frame.
 
 const PATCH_INTERVAL_MS = 100;
 
