@@ -31,7 +31,7 @@ count). At the end: the figures at the start and the end of the measured
 span and the least-squares slope per hour after --warmup seconds.
 
 Usage: bench/long_session_bench.py [--minutes 30] [--warmup 180] [--step 3] [--sample 30] [--only chat,feed]
-Writes bench/results/long-session-<time>.json.
+Writes bench/results/long-session-<time>-<pid>.json.
 """
 import argparse
 import faulthandler
@@ -450,7 +450,8 @@ def main():
         print("| %s | %s | %s | %+.1f |" % (r["name"], figure(r["start"]), figure(r["end"]), r["slope_per_h"]))
     out_dir = os.path.join(HERE, "results")
     os.makedirs(out_dir, exist_ok=True)
-    path = os.path.join(out_dir, time.strftime("long-session-%Y%m%d-%H%M%S.json"))
+    # Runs side by side end in the same second: the process id keeps their files apart.
+    path = os.path.join(out_dir, time.strftime("long-session-%Y%m%d-%H%M%S") + "-%d.json" % os.getpid())
     with open(path, "w") as f:
         json.dump(results, f, indent=1)
     print("details in", path)
