@@ -74,6 +74,47 @@ def uss(p):
     return web_process(memory_mib(p.proc.pid))["uss"]
 
 
+def blank_page_dir():
+    """A folder holding an empty page: the reference the engine alone gives."""
+    path = tempfile.mkdtemp(prefix="corvane-blank-")
+    with open(os.path.join(path, "index.html"), "w") as f:
+        f.write("<!doctype html><html><head><meta charset=utf-8></head><body></body></html>")
+    return path
+
+
+def open_views(d, urls):
+    """A MiniBrowser on each {name: url}, each its own web process."""
+    views = {}
+    for name, url in urls.items():
+        views[name] = d.launch(args=[url], wait_ready=False, command=[MINIBROWSER])
+        keep_only_page(views[name], url)
+    return views
+
+
+def kept_by_round(views, rounds, draw):
+    """The web process's USS each `draw(name, view, round)` kept, by view, a
+    round at a time (every view once a round)."""
+    kept = {name: [] for name in views}
+    for r in range(rounds):
+        for name, p in views.items():
+            before = uss(p)
+            draw(name, p, r)
+            kept[name].append(uss(p) - before)
+        print("round %d: %s" % (r, ", ".join("%s %+.1f MiB" % (n, kept[n][-1]) for n in views)), flush=True)
+    return kept
+
+
+def print_kept(kept, rounds, count, each, digits=1):
+    """The table of what was kept a round, the first round left out, and per
+    one of the `count` things (`each`) done a round."""
+    print("| | MiB kept a round, rounds 2-%d | mean | KB kept a %s |\n|---|---|---|---|" % (rounds, each))
+    for name, values in kept.items():
+        rest = values[1:] or values
+        mean = sum(rest) / len(rest)
+        print("| %s | %s | %+.1f | %+.*f |" % (name, " ".join("%+.1f" % v for v in rest), mean, digits,
+                                               mean * 1024 / count))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--rounds", type=int, default=5)
@@ -85,37 +126,19 @@ def main():
     if not os.path.exists(os.path.join(args.page_dir, "index.html")):
         sys.exit("no built page in %s (npm run build in ui/)" % args.page_dir)
 
-    blank_dir = tempfile.mkdtemp(prefix="corvane-blank-")
-    with open(os.path.join(blank_dir, "index.html"), "w") as f:
-        f.write("<!doctype html><html><head><meta charset=utf-8></head><body></body></html>")
-    servers = {"blank page": serve(blank_dir), "the page": serve(args.page_dir)}
-    kept = {name: [] for name in servers}
+    servers = {"blank page": serve(blank_page_dir()), "the page": serve(args.page_dir)}
     try:
         with desktop_session("dom-retention", keyring=False) as d:
-            views = {}
-            for name, (_, url) in servers.items():
-                views[name] = d.launch(args=[url], wait_ready=False, command=[MINIBROWSER])
-                keep_only_page(views[name], url)
+            views = open_views(d, {name: url for name, (_, url) in servers.items()})
             time.sleep(5)  # the page's start-up work settles
-            for r in range(args.rounds):
-                for name, p in views.items():
-                    before = uss(p)
-                    p.execute_async(REDRAW, PANEL, args.redraws)
-                    kept[name].append(uss(p) - before)
-                print("round %d: %s" % (r, ", ".join("%s %+.1f MiB" % (n, kept[n][-1]) for n in views)), flush=True)
+            kept = kept_by_round(views, args.rounds, lambda name, p, r: p.execute_async(REDRAW, PANEL, args.redraws))
     finally:
         for httpd, _ in servers.values():
             httpd.shutdown()
 
     print("\n%d redraws a round of a %d-byte panel; the first round (the engine's caches filling) left out"
           % (args.redraws, len(PANEL)))
-    print("| | MiB kept a round, rounds 2-%d | mean | KB kept a redraw |\n|---|---|---|---|" % args.rounds)
-    for name, values in kept.items():
-        rest = values[1:] or values
-        mean = sum(rest) / len(rest)
-        print("| %s | %s | %+.1f | %+.1f |" % (name, " ".join("%+.1f" % v for v in rest), mean,
-                                               mean * 1024 / args.redraws))
-
+    print_kept(kept, args.rounds, args.redraws, "redraw")
 
 if __name__ == "__main__":
     main()

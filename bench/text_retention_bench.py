@@ -12,7 +12,6 @@ Usage: bench/text_retention_bench.py [--rounds 5] [--texts 2000]
 import argparse
 import os
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,8 +20,8 @@ sys.path.insert(0, os.path.join(ROOT, "e2e"))
 sys.path.insert(0, HERE)
 
 from harness import desktop_session  # noqa: E402
-from shell_bench import MINIBROWSER, keep_only_page  # noqa: E402
-from dom_retention_bench import serve, uss  # noqa: E402
+from shell_bench import MINIBROWSER  # noqa: E402
+from dom_retention_bench import blank_page_dir, kept_by_round, open_views, print_kept, serve  # noqa: E402
 
 VARIANTS = {
     "texts shown before": ("block", True),
@@ -62,37 +61,24 @@ def main():
     if not os.access(MINIBROWSER, os.X_OK):
         sys.exit("missing " + MINIBROWSER)
 
-    blank_dir = tempfile.mkdtemp(prefix="corvane-blank-")
-    with open(os.path.join(blank_dir, "index.html"), "w") as f:
-        f.write("<!doctype html><html><head><meta charset=utf-8></head><body></body></html>")
-    httpd, url = serve(blank_dir)
-    kept = {name: [] for name in VARIANTS}
+    httpd, url = serve(blank_page_dir())
+
+    def draw(name, p, r):
+        display, repeat = VARIANTS[name]
+        p.execute_async(DRAW, display, repeat, args.texts, r)
+
     try:
         with desktop_session("text-retention", keyring=False) as d:
-            views = {}
-            for name in VARIANTS:
-                views[name] = d.launch(args=[url], wait_ready=False, command=[MINIBROWSER])
-                keep_only_page(views[name], url)
-                views[name].driver.set_script_timeout(900)
+            views = open_views(d, {name: url for name in VARIANTS})
+            for p in views.values():
+                p.driver.set_script_timeout(900)
             time.sleep(5)
-            for r in range(args.rounds):
-                for name, p in views.items():
-                    display, repeat = VARIANTS[name]
-                    before = uss(p)
-                    p.execute_async(DRAW, display, repeat, args.texts, r)
-                    kept[name].append(uss(p) - before)
-                print("round %d: %s" % (r, ", ".join("%s %+.1f MiB" % (n, kept[n][-1]) for n in views)), flush=True)
+            kept = kept_by_round(views, args.rounds, draw)
     finally:
         httpd.shutdown()
 
     print("\n%d texts a round, one a frame; the first round (the engine's caches filling) left out" % args.texts)
-    print("| | MiB kept a round, rounds 2-%d | mean | KB kept a text |\n|---|---|---|---|" % args.rounds)
-    for name, values in kept.items():
-        rest = values[1:] or values
-        mean = sum(rest) / len(rest)
-        print("| %s | %s | %+.1f | %+.2f |" % (name, " ".join("%+.1f" % v for v in rest), mean,
-                                               mean * 1024 / args.texts))
-
+    print_kept(kept, args.rounds, args.texts, "text", digits=2)
 
 if __name__ == "__main__":
     main()

@@ -3,8 +3,8 @@
 // is rendered once and never touched again, only the unfinished tail is
 // rendered anew at each patch and brought up to it node by node. So a long
 // reply costs one small render per patch instead of a render of the whole
-// text, and the page changes only where the text did. The pieces render as the whole text would, so the finished
-// reply can keep what was drawn.
+// text, and the page changes only where the text did. The pieces render as
+// the whole text would, so the finished reply can keep what was drawn.
 import { renderMarkdown } from '../core/sanitize.js';
 import { createCutScanner } from '../core/markdown-blocks.js';
 import { patchMarkup } from '../core/keyed-list.js';
