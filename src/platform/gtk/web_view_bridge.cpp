@@ -84,8 +84,12 @@ void GtkShell::Impl::deliver(std::string batch) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "batch", value);
-  webkit_web_view_call_async_javascript_function(view, kEmitEventsScript, -1, g_variant_builder_end(&args), nullptr,
-                                                 nullptr, nullptr, on_event_delivered, nullptr);
+  // WebKit reads the arguments during the call and never sinks a floating
+  // reference, so the dictionary is held here and let go after the call:
+  // handed over floating it outlived every batch, with a copy of its text.
+  GVariantHandle arguments(g_variant_ref_sink(g_variant_builder_end(&args)));
+  webkit_web_view_call_async_javascript_function(view, kEmitEventsScript, -1, arguments.get(), nullptr, nullptr,
+                                                 nullptr, on_event_delivered, nullptr);
 }
 
 }  // namespace corvane::gtk
