@@ -140,5 +140,6 @@ def main():
           % (args.redraws, len(PANEL)))
     print_kept(kept, args.rounds, args.redraws, "redraw")
 
+
 if __name__ == "__main__":
     main()

@@ -80,5 +80,6 @@ def main():
     print("\n%d texts a round, one a frame; the first round (the engine's caches filling) left out" % args.texts)
     print_kept(kept, args.rounds, args.texts, "text", digits=2)
 
+
 if __name__ == "__main__":
     main()
